@@ -1,0 +1,34 @@
+// Files: an exclusively held file, and deletion that clears a read-only mode.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kalkulo {
+
+// A file opened for reading and held with an exclusive, non-blocking lock
+// (flock), so that a second running copy of the program cannot open it.
+class LockedFile {
+ public:
+  LockedFile() = default;
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  LockedFile(LockedFile&& other) noexcept;
+  LockedFile& operator=(LockedFile&& other) noexcept;
+  ~LockedFile();
+
+  // False when the name is missing, is a folder, or another holder has it.
+  bool open(const std::filesystem::path& file);
+  bool isOpen() const { return fd_ >= 0; }
+  // The whole content; false on a read error.
+  bool readAll(std::string& out);
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Deletes a file, giving it write permission first. True when it is gone.
+bool deleteFileForce(const std::filesystem::path& file);
+
+}  // namespace kalkulo

@@ -1,0 +1,55 @@
+// Text helpers shared by the whole program: UTF-8 <-> UTF-16, the lenient
+// integer reader, the field rule, character positions and money text.
+//
+// Wide text is UTF-16 (std::u16string): positions, lengths and comparisons
+// count UTF-16 code units.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalkulo {
+
+// UTF-8 to UTF-16. Every invalid or truncated sequence becomes one U+FFFD.
+std::u16string utf8ToUtf16(std::string_view utf8);
+
+// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view utf16);
+
+// Convenience for literals in code and tests: u8"..." text as UTF-16.
+inline std::u16string u16(std::string_view utf8) { return utf8ToUtf16(utf8); }
+
+// The integer reader: skip leading blanks and tabs, take one optional "+" or
+// "-", then decimal digits up to the first other character ("$" starts
+// hexadecimal digits, "%" binary digits instead). No digits read as 0.
+// A number beyond the 64-bit range saturates at INT64_MAX (or INT64_MIN when
+// negative); reading never has undefined behaviour.
+std::int64_t readInteger(std::u16string_view text);
+
+// Field k (counted from 1) of text split at separator, which may be several
+// characters long: the text between the (k-1)-th and the k-th occurrence.
+// k beyond the last field, k == 0, or an empty separator give the empty text.
+std::u16string_view field(std::u16string_view text, std::u16string_view separator, std::size_t k);
+
+// Number of fields of text split at separator (1 plus the occurrences).
+std::size_t fieldCount(std::u16string_view text, std::u16string_view separator);
+
+// The first n characters; the whole text when it is shorter.
+std::u16string_view leftChars(std::u16string_view text, std::size_t n);
+
+// n characters from position pos (counted from 1); fewer, or none, when the
+// text is shorter. pos 0 is taken as 1.
+std::u16string_view midChars(std::u16string_view text, std::size_t pos, std::size_t n);
+
+// The last n characters; the whole text when it is shorter.
+std::u16string_view rightChars(std::u16string_view text, std::size_t n);
+
+// Decimal text of a number: "-" when negative, no separators, no leading zeros.
+std::u16string decimalText(std::int64_t value);
+
+// Whole euros as shown: decimal text followed directly by "€".
+std::u16string moneyText(std::int64_t euros);
+
+}  // namespace kalkulo

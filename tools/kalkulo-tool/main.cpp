@@ -1,0 +1,30 @@
+// kalkulo-tool: the agency staff's tool for producing and checking price lists.
+#include <iostream>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  using namespace kalkulo::tool;
+  CLI::App app{"kalkulo-tool: produce and check Kalkulo price lists"};
+  app.require_subcommand(1);
+  Action run;
+  registerCryptCommands(app, run);
+  registerCheckCommand(app, run);
+  registerSelectorsCommand(app, run);
+  registerQuoteCommand(app, run);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e) == 0 ? ExitDone : ExitUsage;
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e) == 0 ? ExitDone : ExitUsage;
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return ExitUsage;
+  }
+  if (!run) {
+    std::cerr << app.help();
+    return ExitUsage;
+  }
+  return run();
+}
