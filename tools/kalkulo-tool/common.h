@@ -1,0 +1,37 @@
+// What the sub-commands of kalkulo-tool share: the key options and reading a
+// price list, enciphered or plain.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/crypto.h"
+
+namespace kalkulo::tool {
+
+struct KeyOptions {
+  std::string config;  // --config FILE (default kalkulo.ini in the working directory)
+  std::string keyHex;  // --key HEX
+  std::string ivHex;   // --iv HEX
+};
+
+// Adds --config FILE, --key HEX and --iv HEX to a sub-command.
+void addKeyOptions(CLI::App& command, KeyOptions& options);
+
+// The key and IV: from --key and --iv when both are given, otherwise from the
+// settings file. On failure prints a clear message on stderr (never the key).
+std::optional<CipherKey> resolveKey(const KeyOptions& options);
+
+// The price-list text of FILE: with plain, FILE read as UTF-8 text; otherwise
+// FILE decoded with the key and checked for the "dat" signature. On failure
+// prints a clear message on stderr and returns nothing.
+std::optional<std::u16string> readPriceListText(const std::string& file, bool plain, const KeyOptions& options);
+
+// Writes wide text as UTF-8.
+void printUtf8(std::ostream& out, std::u16string_view text);
+
+}  // namespace kalkulo::tool
