@@ -25,6 +25,10 @@ using Availability = std::vector<ShiftAvailability>;
 // cut at the first zero byte).
 Availability parseAvailability(std::u16string_view text);
 
+// The records of the shift's start date (its first five characters): the
+// first entry with that startDate, or nullptr.
+const ShiftAvailability* findShiftAvailability(const Availability& availability, std::u16string_view shift);
+
 // True when the unit with this key has a record with available == 0 under the
 // start date of shift (its first five characters).
 bool isSold(const Availability& availability, std::u16string_view shift, std::u16string_view unitKey);

@@ -1,1 +1,75 @@
-// placeholder: implemented by its owner
+#include "offers/dates.h"
+
+#include <array>
+
+#include "platform/text.h"
+
+namespace kalkulo {
+
+namespace {
+
+bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+constexpr std::array<std::int64_t, 12> MonthLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+struct Deduction {
+  std::u16string_view startDate;
+  std::int64_t euros;
+};
+
+// The agency's own-transport deduction per person, rising towards the main
+// season and falling after it. Any start date not listed gets 50.
+constexpr std::array<Deduction, 19> DeductionTable = {{
+    {u"10.05", 10}, {u"20.05", 20}, {u"30.05", 20}, {u"01.06", 20}, {u"09.06", 30},
+    {u"13.06", 30}, {u"19.06", 30}, {u"20.06", 30}, {u"24.06", 40}, {u"27.06", 40},
+    {u"29.06", 40}, {u"02.09", 40}, {u"06.09", 30}, {u"09.09", 30}, {u"12.09", 20},
+    {u"15.09", 20}, {u"21.09", 10}, {u"22.09", 10}, {u"24.09", 10},
+}};
+constexpr std::int64_t DefaultDeduction = 50;
+
+}  // namespace
+
+std::int64_t dayNumber(std::u16string_view date, std::int64_t year) {
+  const std::int64_t day = readInteger(midChars(date, 1, 2));
+  const std::int64_t month = readInteger(midChars(date, 4, 2));
+  if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) {
+    return -1;
+  }
+  const bool leap = isLeapYear(year);
+  if (day > MonthLengths[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0)) {
+    return -1;
+  }
+  std::int64_t result = day;
+  for (std::int64_t m = 1; m < month; ++m) {
+    result += MonthLengths[static_cast<std::size_t>(m - 1)];
+  }
+  if (month >= 3 && leap) {
+    ++result;
+  }
+  return result;
+}
+
+std::int64_t shiftStartDay(std::u16string_view shift, std::int64_t year) {
+  return dayNumber(leftChars(shift, 5), year);
+}
+
+bool isOutOfSeason(std::u16string_view shift, std::int64_t year) {
+  const std::int64_t start = shiftStartDay(shift, year);
+  return start < dayNumber(u"09.06", year) || start > dayNumber(u"15.09", year);
+}
+
+std::int64_t ownTransportDeduction(std::u16string_view shift) {
+  const std::u16string_view start = leftChars(shift, 5);
+  for (const Deduction& d : DeductionTable) {
+    if (d.startDate == start) {
+      return d.euros;
+    }
+  }
+  return DefaultDeduction;
+}
+
+bool isValidOn(std::u16string_view from, std::u16string_view to, std::int64_t startDay, std::int64_t year) {
+  return dayNumber(from, year) <= startDay && startDay <= dayNumber(to, year);
+}
+
+}  // namespace kalkulo

@@ -1,1 +1,244 @@
-// placeholder: implemented by its owner
+#include "offers/quote.h"
+
+#include <cmath>
+#include <limits>
+
+#include "offers/dates.h"
+#include "platform/text.h"
+
+namespace kalkulo {
+
+namespace {
+
+using Limits = std::numeric_limits<std::int64_t>;
+
+// Money arithmetic. Amounts come from the price list and can be anything the
+// integer reader gives, up to the 64-bit limits. Sums, differences and
+// products saturate at the limits instead of wrapping: a price that is too
+// large stays the largest price (and visibly wrong) rather than turning into
+// a small or negative one, and there is never signed overflow.
+std::int64_t saturate(bool overflow, std::int64_t result, bool positive) {
+  if (!overflow) {
+    return result;
+  }
+  return positive ? Limits::max() : Limits::min();
+}
+
+std::int64_t add(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  const bool overflow = __builtin_add_overflow(a, b, &r);
+  return saturate(overflow, r, b > 0);
+}
+
+std::int64_t sub(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  const bool overflow = __builtin_sub_overflow(a, b, &r);
+  return saturate(overflow, r, b < 0);
+}
+
+std::int64_t mul(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  const bool overflow = __builtin_mul_overflow(a, b, &r);
+  return saturate(overflow, r, (a < 0) == (b < 0));
+}
+
+double real(std::int64_t v) { return static_cast<double>(v); }
+
+constexpr std::u16string_view SplitMarker = u"*/";
+
+}  // namespace
+
+std::int64_t roundToEuros(double value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  // The default rounding mode of the program is to nearest, ties to even;
+  // nearbyint follows it without raising the inexact flag.
+  const double r = std::nearbyint(value);
+  // 2^63 is exactly representable; everything at or above it is too large.
+  constexpr double TwoTo63 = 9223372036854775808.0;
+  if (r >= TwoTo63) {
+    return Limits::max();
+  }
+  if (r < -TwoTo63) {
+    return Limits::min();
+  }
+  return static_cast<std::int64_t>(r);
+}
+
+UnitPricer::UnitPricer(const PriceList& list, const SelectionState& selection)
+    : list_(list), selection_(selection) {
+  const std::int64_t total = selection.totalPersons;
+  totalText_ = decimalText(total);
+  totalLessOneText_ = decimalText(sub(total, 1));
+  const std::int64_t year = list.priceListYear;
+  loneAdultOutOfSeason_ = selection.adults == u"1" && total == 1 && isOutOfSeason(selection.shift, year);
+  startDay_ = shiftStartDay(selection.shift, year);
+  deduction_ = ownTransportDeduction(selection.shift);
+  adults_ = readInteger(selection.adults);
+  children6to12_ = readInteger(selection.children6to12);
+  for (const TransportPrice& fare : list.transportPrices) {
+    if (fare.place == selection.departure) {
+      if (firstFare_ == nullptr) {
+        firstFare_ = &fare;
+      }
+      lastFare_ = &fare;
+    }
+  }
+  const TextTable& euro = list.euroDiscountTable;
+  if (euro.hasRow(0)) {
+    for (std::size_t j = 6; j <= list.priceListColumnCount; ++j) {
+      if (euro.cell(0, j) == selection.departure) {
+        departureColumn_ = j;
+        break;
+      }
+    }
+  }
+}
+
+bool UnitPricer::fits(std::size_t row, std::u16string_view priceCell) const {
+  const TextTable& table = list_.accommodationTable;
+  if (table.cell(row, 1) != selection_.resort) {
+    return false;
+  }
+  if (table.cell(row, 2) != selection_.house && selection_.house != AllHousesItem) {
+    return false;
+  }
+  const std::u16string_view capacity = table.cell(row, 4);
+  const bool exactSize = capacity == totalText_;
+  const bool loneAdult = loneAdultOutOfSeason_ && capacity == u"2";
+  const bool extraSmallChild =
+      selection_.childrenUnder6 > 0 && capacity == totalLessOneText_ && readInteger(table.cell(row, 5)) > 0;
+  if (!exactSize && !loneAdult && !extraSmallChild) {
+    return false;
+  }
+  return priceCell != u"0";
+}
+
+std::optional<UnitQuote> UnitPricer::quote(std::size_t row, std::size_t shiftColumn) const {
+  const TextTable& table = list_.accommodationTable;
+  const std::u16string_view cell = table.cell(row, shiftColumn);
+  if (!fits(row, cell)) {
+    return std::nullopt;
+  }
+  const std::int64_t total = selection_.totalPersons;
+  UnitQuote q;
+  q.capacity = readInteger(table.cell(row, 4));
+
+  // Base price. A split cell "first*/second" holds the per-person amount of
+  // the euro reckoning (by bus) and the per-bed amount for own transport.
+  if (cell.find(SplitMarker) != std::u16string_view::npos) {
+    const std::int64_t first = readInteger(field(cell, SplitMarker, 1));
+    const std::int64_t second = readInteger(field(cell, SplitMarker, 2));
+    if (!selection_.byBus) {
+      q.basePrice = sub(mul(second, q.capacity), mul(total, deduction_));
+      q.discountKind = PercentDiscountKind;
+    } else {
+      q.basePrice = first;
+      q.discountKind = EuroDiscountKind;
+      // A small child without a bed of its own pays its bus fare only; with
+      // no fare for the departure place it pays nothing.
+      if (selection_.childrenUnder6 > 0 && total > q.capacity && firstFare_ != nullptr) {
+        q.childTransportExtra = firstFare_->childPrice;
+      }
+    }
+  } else {
+    q.basePrice = readInteger(cell);
+    q.discountKind = PercentDiscountKind;
+    if (selection_.byBus && lastFare_ != nullptr) {
+      // Every traveller's fare; with no fare for the departure place the
+      // fares count as 0.
+      q.basePrice = add(q.basePrice, mul(lastFare_->adultPrice, adults_));
+      q.basePrice = add(q.basePrice, mul(lastFare_->childPrice, children6to12_));
+      q.basePrice = add(q.basePrice, mul(lastFare_->childPrice, selection_.childrenUnder6));
+    }
+  }
+
+  if (q.discountKind == PercentDiscountKind) {
+    addPercentEntries(row, q);
+    q.unitFigure = q.basePrice;
+  } else {
+    addEuroEntries(row, q);
+    if (total == 1) {
+      q.unitFigure = roundToEuros(real(q.basePrice) * 1.5 + real(q.unitEuro));
+    } else if (q.childTransportExtra == 0) {
+      q.unitFigure = add(mul(q.basePrice, total), mul(q.unitEuro, q.capacity));
+    } else {
+      q.unitFigure = add(add(mul(q.basePrice, sub(total, 1)), mul(q.unitEuro, q.capacity)), q.childTransportExtra);
+    }
+  }
+  return q;
+}
+
+void UnitPricer::addPercentEntries(std::size_t row, UnitQuote& q) const {
+  const std::int64_t unitClass = readInteger(list_.accommodationTable.cell(row, 6));
+  for (const PercentDiscountClass& c : list_.percentDiscountClasses) {
+    if (c.classNumber != unitClass || !isValidOn(c.validFrom, c.validTo, startDay_, list_.priceListYear)) {
+      continue;
+    }
+    if (c.classNumber == 0) {
+      q.entries.push_back({EntryKind::Information, c.text, 0, 0});
+    } else if (c.percent != 0) {
+      // basePrice - (basePrice × percent) / 100, the product exact first.
+      const double finalPrice = real(q.basePrice) - real(mul(q.basePrice, c.percent)) / 100.0;
+      q.entries.push_back({EntryKind::PercentDiscount, c.text, c.percent, roundToEuros(finalPrice)});
+    }
+  }
+}
+
+void UnitPricer::addEuroEntries(std::size_t row, UnitQuote& q) const {
+  const TextTable& euro = list_.euroDiscountTable;
+  const std::u16string_view unitClass = list_.accommodationTable.cell(row, 7);
+  const std::int64_t total = selection_.totalPersons;
+  if (euro.rowCount() < 2) {
+    return;
+  }
+  for (std::size_t i = 1; i <= euro.lastRow(); ++i) {
+    const std::u16string_view classId = euro.cell(i, 1);
+    if (classId != unitClass || !isValidOn(euro.cell(i, 2), euro.cell(i, 3), startDay_, list_.priceListYear)) {
+      continue;
+    }
+    // The pair "P;E" of the departure place: P percent, E euros per bed.
+    std::int64_t placePercent = 0;
+    std::int64_t placeEuro = 0;
+    if (departureColumn_ != 0) {
+      const std::u16string_view pair = euro.cell(i, departureColumn_);
+      placePercent = readInteger(field(pair, u";", 1));
+      placeEuro = readInteger(field(pair, u";", 2));
+    }
+    if (euro.cell(i, 5) == u"0" && total == 1) {
+      q.dropUnitLine = true;
+    }
+    if (classId == u"0") {
+      q.entries.push_back({EntryKind::Information, std::u16string(euro.cell(i, 4)), 0, 0});
+      continue;
+    }
+    // Each applying row sets the unit's euro amount until the first entry of
+    // any kind exists; after that it stays.
+    if (q.entries.empty()) {
+      q.unitEuro = placeEuro;
+    }
+    if (placePercent == 0) {
+      continue;
+    }
+    const double f = 1.0 - real(placePercent) / 100.0;
+    double finalPrice = 0.0;
+    if (total == 1) {
+      finalPrice = real(q.basePrice) * 1.5 * f + real(placeEuro);
+    } else if (q.childTransportExtra == 0) {
+      finalPrice = f * real(mul(q.basePrice, total)) + real(placeEuro) * real(q.capacity);
+    } else {
+      finalPrice = f * real(mul(q.basePrice, sub(total, 1))) + real(placeEuro) * real(q.capacity) +
+                   real(q.childTransportExtra);
+    }
+    q.entries.push_back(
+        {EntryKind::EuroDiscount, std::u16string(euro.cell(i, 4)), placePercent, roundToEuros(finalPrice)});
+  }
+}
+
+std::optional<UnitQuote> quoteUnit(const PriceList& list, const SelectionState& selection, std::size_t row,
+                                   std::size_t shiftColumn) {
+  return UnitPricer(list, selection).quote(row, shiftColumn);
+}
+
+}  // namespace kalkulo
