@@ -32,7 +32,6 @@ struct FtpLimits {
 
 enum class FtpError {
   None,
-  NotConnected,  // list or download without a successful connect()
   Connect,       // host not reached (refused, unknown host, connect time limit)
   Login,         // user name or password refused
   Timeout,       // the server stopped answering, or a transfer stalled
@@ -43,7 +42,8 @@ enum class FtpError {
 
 // One connection to the server, logged in by connect(). The control
 // connection is kept between the operations and closed by close() or the
-// destructor. Not copyable; one operation at a time.
+// destructor; an operation on a closed or broken connection opens and logs in
+// again by itself. Not copyable; one operation at a time.
 class FtpConnection {
  public:
   explicit FtpConnection(FtpEndpoint endpoint, FtpLimits limits = {});
