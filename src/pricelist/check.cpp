@@ -1,0 +1,299 @@
+#include "pricelist/check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+
+#include "platform/text.h"
+#include "pricelist/header.h"
+#include "pricelist/lines.h"
+
+namespace kalkulo {
+
+namespace {
+
+using detail::commaField;
+using detail::LineCursor;
+using detail::lineKey;
+
+constexpr std::size_t FirstPriceField = 9;
+constexpr std::size_t DateWindow = 30;
+constexpr int SectionCount = 4;
+
+std::string quoted(std::u16string_view text) { return "\"" + utf16ToUtf8(text) + "\""; }
+
+std::string number(std::int64_t value) { return std::to_string(value); }
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool isPlainNumber(std::u16string_view text) {
+  if (text.empty() || (text.size() > 1 && text[0] == u'0')) {
+    return false;
+  }
+  return std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// DD.MM-DD.MM: exactly 11 characters with digits, dots and the dash in place.
+bool isPeriodForm(std::u16string_view period) {
+  if (period.size() != 11) {
+    return false;
+  }
+  for (std::size_t i = 0; i < period.size(); ++i) {
+    const char16_t c = period[i];
+    const bool ok = (i == 2 || i == 8) ? c == u'.' : i == 5 ? c == u'-' : isDigit(c);
+    if (!ok) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+bool isYearInRange(std::int64_t year) { return year >= 1601 && year <= 9999; }
+
+// Day of the year of a date DD.MM in year, or -1 when it is no date.
+int dayOfYear(std::u16string_view date, std::int64_t year) {
+  static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const std::int64_t day = readInteger(midChars(date, 1, 2));
+  const std::int64_t month = readInteger(midChars(date, 4, 2));
+  if (!isYearInRange(year) || month < 1 || month > 12 || day < 1) {
+    return -1;
+  }
+  const bool leap = isLeapYear(year);
+  const int length = MonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day > length) {
+    return -1;
+  }
+  int result = static_cast<int>(day);
+  for (std::int64_t m = 1; m < month; ++m) {
+    result += MonthDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  }
+  return result;
+}
+
+struct StoredRow {
+  std::size_t line;
+  std::u16string_view text;
+};
+
+class Checker {
+ public:
+  explicit Checker(std::u16string_view text) : text_(text), year_(readHeader(text).priceListYear) {}
+
+  std::vector<ContentProblem> run() {
+    readLines();
+    checkHeader();
+    checkEuroHeader();
+    checkBlocks();
+    std::stable_sort(problems_.begin(), problems_.end(),
+                     [](const ContentProblem& a, const ContentProblem& b) { return a.line < b.line; });
+    return std::move(problems_);
+  }
+
+ private:
+  void report(std::size_t line, std::string message) { problems_.push_back({line, std::move(message)}); }
+
+  // One pass over the lines as the model builder reads them, noting where
+  // each line stands in an editor's count.
+  void readLines() {
+    LineCursor cursor(text_);
+    std::u16string_view line;
+    std::size_t editorLine = 1;
+    int terminators = 0;
+    std::size_t lastLine = 1;
+    while (cursor.next(line)) {
+      const std::size_t lineNo = editorLine;
+      std::size_t lineFeeds = 0;
+      for (const char16_t c : line) {
+        if (c == u'\n') {
+          report(lineNo + lineFeeds, "line ends with LF only, not CR LF; it is read together with the next line");
+          ++lineFeeds;
+        }
+      }
+      lastLine = lineNo + lineFeeds;
+      if (!cursor.endedWithCrLf()) {
+        report(lastLine, "last line does not end with CR LF");
+      }
+      editorLine = lastLine + 1;
+
+      if (lineNo == 1) {
+        line1_ = line;
+      }
+      const std::u16string_view key = lineKey(line);
+      if (key == detail::TerminatorKey) {
+        ++terminators;
+        if (terminators > SectionCount) {
+          report(lineNo, "surplus terminator line after the 4th; it is not read");
+        }
+        continue;
+      }
+      switch (terminators) {
+        case 0:
+          if (key != u"cene prevoza" && key != u"mesto polaska" && key != detail::HeaderKey) {
+            places_.insert(key);
+          }
+          break;
+        case 1:
+          if (key != u"klase procentualnih popusta na zakup" && key != u"klasa popusta") {
+            percentClasses_.insert(readInteger(key));
+          }
+          break;
+        case 2:
+          if (key != u"klase popusta u evrima" && key != u"klasa popusta") {
+            if (!haveEuroHeader_) {
+              euroHeader_ = {lineNo, line};
+              haveEuroHeader_ = true;
+            } else {
+              euroClasses_.insert(key);
+            }
+          }
+          break;
+        case 3:
+          if (!commaField(line, FirstPriceField).empty()) {
+            rows_.push_back({lineNo, line});
+          } else if (key == detail::ColumnHeaderKey) {
+            report(lineNo, "column-header row with an empty field 9 is dropped; the rows below join the previous block");
+          }
+          break;
+        default:
+          break;  // after the last section: not read
+      }
+    }
+    if (terminators < SectionCount) {
+      report(lastLine, "missing terminator line: the text has " + std::to_string(terminators) +
+                           " of the 4 \"@\" lines that end its sections");
+    }
+  }
+
+  void checkHeader() {
+    const std::size_t fields = fieldCount(line1_, u",");
+    if (fields < 6) {
+      report(1, "header line has " + std::to_string(fields) +
+                    " fields; at least 6 are needed (field 6 holds the season's year)");
+    } else if (!isYearInRange(year_)) {
+      report(1, "season's year " + quoted(commaField(line1_, 6)) + " is not a year from 1601 to 9999");
+    }
+    if (fields < FirstPriceField) {
+      report(1, "grid is " + std::to_string(fields) + " fields wide; price columns start at field 9");
+    }
+    // Field 2 of the whole text must end within its first 30 characters.
+    const std::size_t first = text_.find(u',');
+    if (first != std::u16string_view::npos) {
+      const std::size_t second = text_.find(u',', first + 1);
+      const std::size_t end = second == std::u16string_view::npos ? text_.size() : second;
+      if (end > DateWindow) {
+        report(1, "price-list date " + quoted(commaField(line1_, 2)) +
+                      " ends after character 30 of the text; only " + quoted(readHeader(text_).priceListDate) +
+                      " is used");
+      }
+    }
+  }
+
+  void checkEuroHeader() {
+    if (!haveEuroHeader_) {
+      return;
+    }
+    const std::size_t width = fieldCount(line1_, u",");
+    for (std::size_t f = 6; f <= width; ++f) {
+      const std::u16string_view place = commaField(euroHeader_.text, f);
+      if (!place.empty() && places_.count(place) == 0) {
+        report(euroHeader_.line,
+               "departure place " + quoted(place) + " in the euro class header has no transport price");
+      }
+    }
+  }
+
+  void checkPeriods(const StoredRow& row, std::size_t width) {
+    for (std::size_t f = FirstPriceField; f <= width; ++f) {
+      const std::u16string_view period = commaField(row.text, f);
+      if (period.empty()) {
+        continue;
+      }
+      const std::string where = "shift period " + quoted(period) + " in field " + std::to_string(f);
+      if (!isPeriodForm(period)) {
+        report(row.line, where + " is not DD.MM-DD.MM");
+        continue;
+      }
+      if (!isYearInRange(year_)) {
+        continue;  // reported once at the header
+      }
+      const int start = dayOfYear(period.substr(0, 5), year_);
+      const int end = dayOfYear(period.substr(6, 5), year_);
+      if (start < 0) {
+        report(row.line, where + ": " + quoted(period.substr(0, 5)) + " is not a date in " + number(year_));
+      }
+      if (end < 0) {
+        report(row.line, where + ": " + quoted(period.substr(6, 5)) + " is not a date in " + number(year_));
+      }
+      if (start >= 0 && end >= 0 && end < start) {
+        report(row.line, where + " ends before it starts");
+      }
+    }
+  }
+
+  void checkUnit(const StoredRow& row) {
+    const std::u16string_view capacity = commaField(row.text, 4);
+    if (!isPlainNumber(capacity)) {
+      report(row.line, "capacity " + quoted(capacity) + " is not plain decimal digits; it never matches a party size");
+    }
+    const std::int64_t percentClass = readInteger(commaField(row.text, 6));
+    if (percentClasses_.count(percentClass) == 0) {
+      report(row.line, "percent discount class " + number(percentClass) + " is not defined");
+    }
+    const std::u16string_view euroClass = commaField(row.text, 7);
+    if (!euroClass.empty() && euroClasses_.count(euroClass) == 0) {
+      report(row.line, "euro discount class " + quoted(euroClass) + " is not defined");
+    }
+  }
+
+  void checkBlocks() {
+    const std::size_t width = fieldCount(line1_, u",");
+    bool inBlock = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      const StoredRow& row = rows_[i];
+      const std::u16string_view key = lineKey(row.text);
+      if (key == detail::ColumnHeaderKey) {
+        inBlock = true;
+        const bool subHeader = i + 1 < rows_.size() && lineKey(rows_[i + 1].text).empty();
+        if (!subHeader) {
+          report(row.line,
+                 "block has no sub-header row (the row after a column-header row must have an empty field 1 and a "
+                 "non-empty field 9)");
+        }
+        const bool unitRow = i + 2 < rows_.size() && !lineKey(rows_[i + 2].text).empty() &&
+                             lineKey(rows_[i + 2].text) != detail::ColumnHeaderKey;
+        if (!unitRow) {
+          report(row.line,
+                 "block has no unit row (the block's resort and house come from the second row after the "
+                 "column-header row)");
+        }
+        checkPeriods(row, width);
+      } else if (!key.empty()) {
+        if (!inBlock) {
+          report(row.line, "unit row before the first column-header row; its prices belong to no shift");
+        }
+        checkUnit(row);
+      }
+    }
+  }
+
+  std::u16string_view text_;
+  std::int64_t year_;
+  std::u16string_view line1_;
+  std::unordered_set<std::u16string_view> places_;
+  std::unordered_set<std::int64_t> percentClasses_;
+  std::unordered_set<std::u16string_view> euroClasses_;
+  StoredRow euroHeader_{0, {}};
+  bool haveEuroHeader_ = false;
+  std::vector<StoredRow> rows_;
+  std::vector<ContentProblem> problems_;
+};
+
+}  // namespace
+
+std::vector<ContentProblem> checkPriceList(std::u16string_view priceListText) {
+  return Checker(priceListText).run();
+}
+
+}  // namespace kalkulo
