@@ -1,1 +1,54 @@
-// placeholder: implemented by its owner
+#include "pricelist/load.h"
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace kalkulo {
+
+std::u16string_view loadFailureText(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::CannotOpen:
+      return u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije. Izvršenje se obustavlja.";
+    case LoadFailure::BadSignature:
+      return u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja.";
+    case LoadFailure::None:
+      break;
+  }
+  return {};
+}
+
+LoadFailure priceListTextOf(std::string_view plainBytes, std::u16string& text) {
+  const std::size_t zero = plainBytes.find('\0');
+  text = utf8ToUtf16(plainBytes.substr(0, zero));
+  if (text.size() < 3 || std::u16string_view(text).substr(0, 3) != u"dat") {
+    text.clear();
+    return LoadFailure::BadSignature;
+  }
+  return LoadFailure::None;
+}
+
+LoadFailure decodePriceList(std::string_view cipherBytes, const CipherKey& key, std::u16string& text) {
+  const std::span<const std::uint8_t> cipher(reinterpret_cast<const std::uint8_t*>(cipherBytes.data()),
+                                             cipherBytes.size());
+  const std::vector<std::uint8_t> plain = decryptCts(cipher, key);
+  return priceListTextOf(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), text);
+}
+
+LoadedPriceList loadPriceList(const std::filesystem::path& file, const CipherKey& key) {
+  LoadedPriceList result;
+  if (!result.file.open(file)) {
+    result.failure = LoadFailure::CannotOpen;
+    return result;
+  }
+  // A read error leaves what was read; such a text fails the signature.
+  std::string cipher;
+  result.file.readAll(cipher);
+  result.failure = decodePriceList(cipher, key, result.text);
+  return result;
+}
+
+}  // namespace kalkulo

@@ -35,4 +35,9 @@ LoadedPriceList loadPriceList(const std::filesystem::path& file, const CipherKey
 // Returns the text, or the empty text with failure BadSignature.
 LoadFailure decodePriceList(std::string_view cipherBytes, const CipherKey& key, std::u16string& text);
 
+// The signature check on bytes already decoded: the text is read as UTF-8 up
+// to the first zero byte. Returns the text, or the empty text with failure
+// BadSignature.
+LoadFailure priceListTextOf(std::string_view plainBytes, std::u16string& text);
+
 }  // namespace kalkulo

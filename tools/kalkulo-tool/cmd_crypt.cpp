@@ -1,6 +1,202 @@
-// placeholder: implemented by its owner
+// encrypt and decrypt: between the plain price-list text and data.vk.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "common.h"
+#include "platform/crypto.h"
+#include "pricelist/load.h"
 
 namespace kalkulo::tool {
-void registerCryptCommands(CLI::App&, Action&) {}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CryptOptions {
+  std::string in;
+  std::string out;
+  KeyOptions keys;
+};
+
+std::optional<std::string> readInput(const std::string& file) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    std::cerr << "kalkulo-tool: " << file << ": is a folder, not a file\n";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "kalkulo-tool: " << file << ": cannot open: " << std::strerror(errno) << "\n";
+    return std::nullopt;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::cerr << "kalkulo-tool: " << file << ": read error\n";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd, data, size);
+    if (done < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+// Writes the bytes to OUT ("-" is standard output). A file is written under a
+// temporary name next to it and renamed at the end, so a failure never leaves
+// a half-written OUT behind.
+bool writeOutput(const std::string& out, const std::vector<std::uint8_t>& bytes) {
+  if (out == "-") {
+    std::cout.flush();
+    if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
+      std::cerr << "kalkulo-tool: cannot write to standard output: " << std::strerror(errno) << "\n";
+      return false;
+    }
+    return true;
+  }
+  const fs::path target(out);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string temp = (folder / (".kalkulo-tool-XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    std::cerr << "kalkulo-tool: " << out << ": cannot create a file in " << folder.string() << ": "
+              << std::strerror(errno) << "\n";
+    return false;
+  }
+  // mkstemp makes the file private; give it the usual mode of a new file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, static_cast<mode_t>(0666 & ~mask));
+  const bool written = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    ::unlink(temp.c_str());
+    std::cerr << "kalkulo-tool: " << out << ": write error: " << std::strerror(written ? errno : savedErrno) << "\n";
+    return false;
+  }
+  if (::rename(temp.c_str(), out.c_str()) != 0) {
+    const int renameErrno = errno;
+    ::unlink(temp.c_str());
+    std::cerr << "kalkulo-tool: " << out << ": cannot write: " << std::strerror(renameErrno) << "\n";
+    return false;
+  }
+  return true;
+}
+
+// OUT must not name IN: the input is never replaced by the output.
+bool sameFile(const std::string& in, const std::string& out) {
+  if (out == "-") {
+    return false;
+  }
+  std::error_code ec;
+  return fs::equivalent(in, out, ec) && !ec;
+}
+
+std::span<const std::uint8_t> asBytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+int runEncrypt(const CryptOptions& options) {
+  if (sameFile(options.in, options.out)) {
+    std::cerr << "kalkulo-tool: " << options.out << " is the input file; choose another output name\n";
+    return ExitBadInput;
+  }
+  const std::optional<std::string> text = readInput(options.in);
+  if (!text) {
+    return ExitBadInput;
+  }
+  if (text->starts_with("\xEF\xBB\xBF")) {
+    std::cerr << "kalkulo-tool: " << options.in
+              << ": the text begins with a UTF-8 byte-order mark; save it without one (it must begin with \"dat\")\n";
+    return ExitBadInput;
+  }
+  if (!text->starts_with("dat")) {
+    std::cerr << "kalkulo-tool: " << options.in << ": not a price list: the text must begin with \"dat\"\n";
+    return ExitBadInput;
+  }
+  if (text->size() < 16) {
+    std::cerr << "kalkulo-tool: " << options.in << ": the text is " << text->size()
+              << " bytes long; a price list needs at least 16 bytes to be enciphered\n";
+    return ExitBadInput;
+  }
+  const std::optional<CipherKey> key = resolveKey(options.keys);
+  if (!key) {
+    return ExitBadInput;
+  }
+  const std::vector<std::uint8_t> cipher = encryptCts(asBytes(*text), *key);
+  if (cipher.size() != text->size()) {
+    std::cerr << "kalkulo-tool: the cipher library failed\n";
+    return ExitBadInput;
+  }
+  return writeOutput(options.out, cipher) ? ExitDone : ExitBadInput;
+}
+
+int runDecrypt(const CryptOptions& options) {
+  if (sameFile(options.in, options.out)) {
+    std::cerr << "kalkulo-tool: " << options.out << " is the input file; choose another output name\n";
+    return ExitBadInput;
+  }
+  const std::optional<std::string> cipher = readInput(options.in);
+  if (!cipher) {
+    return ExitBadInput;
+  }
+  const std::optional<CipherKey> key = resolveKey(options.keys);
+  if (!key) {
+    return ExitBadInput;
+  }
+  const std::vector<std::uint8_t> plain = decryptCts(asBytes(*cipher), *key);
+  std::u16string text;
+  if (priceListTextOf(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), text) !=
+      LoadFailure::None) {
+    std::cerr << "kalkulo-tool: " << options.in
+              << ": not a price list: the decoded text does not begin with \"dat\" (wrong key, or not enciphered?)\n";
+    return ExitBadInput;
+  }
+  // All decoded bytes, so that decrypt gives back exactly what encrypt took.
+  return writeOutput(options.out, plain) ? ExitDone : ExitBadInput;
+}
+
+void addCommand(CLI::App& app, Action& run, const char* name, const char* description, const char* inHelp,
+                const char* outHelp, int (*action)(const CryptOptions&)) {
+  auto options = std::make_shared<CryptOptions>();
+  CLI::App* command = app.add_subcommand(name, description);
+  command->add_option("IN", options->in, inHelp)->required();
+  command->add_option("OUT", options->out, outHelp)->required();
+  addKeyOptions(*command, options->keys);
+  command->callback([&run, options, action] { run = [options, action] { return action(*options); }; });
+}
+
+}  // namespace
+
+void registerCryptCommands(CLI::App& app, Action& run) {
+  addCommand(app, run, "encrypt", "encipher a plain price-list text (UTF-8, beginning with \"dat\") into data.vk",
+             "plain price-list text", "enciphered output file (\"-\" for standard output)", runEncrypt);
+  addCommand(app, run, "decrypt", "decode data.vk back into its plain text, checking the \"dat\" signature",
+             "enciphered price list (data.vk)", "plain output file (\"-\" for standard output)", runDecrypt);
+}
+
 }  // namespace kalkulo::tool

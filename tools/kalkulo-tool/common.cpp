@@ -1,1 +1,102 @@
-// placeholder: implemented by its owner
+#include "common.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "pricelist/load.h"
+
+namespace kalkulo::tool {
+
+namespace {
+
+// Reads a whole file; on failure prints why and returns nothing.
+std::optional<std::string> readWholeFile(const std::string& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::cerr << "kalkulo-tool: " << file << ": is a folder, not a file\n";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "kalkulo-tool: " << file << ": cannot open: " << std::strerror(errno) << "\n";
+    return std::nullopt;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::cerr << "kalkulo-tool: " << file << ": read error\n";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void addKeyOptions(CLI::App& command, KeyOptions& options) {
+  CLI::Option* config =
+      command.add_option("--config", options.config, "settings file with [pricelist] key and iv (default kalkulo.ini)");
+  CLI::Option* key = command.add_option("--key", options.keyHex, "AES key, 32 hexadecimal digits (needs --iv)");
+  CLI::Option* iv = command.add_option("--iv", options.ivHex, "initialisation vector, 32 hexadecimal digits (needs --key)");
+  key->needs(iv);
+  iv->needs(key);
+  config->excludes(key);
+  config->excludes(iv);
+}
+
+std::optional<CipherKey> resolveKey(const KeyOptions& options) {
+  if (!options.keyHex.empty() || !options.ivHex.empty()) {
+    CipherKey key;
+    const std::optional<AesBlock> k = parseHexBlock(options.keyHex);
+    if (!k) {
+      std::cerr << "kalkulo-tool: --key must be exactly 32 hexadecimal digits\n";
+      return std::nullopt;
+    }
+    const std::optional<AesBlock> iv = parseHexBlock(options.ivHex);
+    if (!iv) {
+      std::cerr << "kalkulo-tool: --iv must be exactly 32 hexadecimal digits\n";
+      return std::nullopt;
+    }
+    key.key = *k;
+    key.iv = *iv;
+    return key;
+  }
+  const std::filesystem::path file = options.config.empty() ? std::filesystem::path(SettingsFileName)
+                                                            : std::filesystem::path(options.config);
+  const SettingsResult result = loadCipherSettings(file);
+  if (!result.settings) {
+    std::cerr << "kalkulo-tool: " << describeSettingsError(result.error, file)
+              << " (or give --key and --iv)\n";
+    return std::nullopt;
+  }
+  return result.settings->cipher;
+}
+
+std::optional<std::u16string> readPriceListText(const std::string& file, bool plain, const KeyOptions& options) {
+  const std::optional<std::string> bytes = readWholeFile(file);
+  if (!bytes) {
+    return std::nullopt;
+  }
+  if (plain) {
+    const std::string_view view(*bytes);
+    return utf8ToUtf16(view.substr(0, view.find('\0')));
+  }
+  const std::optional<CipherKey> key = resolveKey(options);
+  if (!key) {
+    return std::nullopt;
+  }
+  std::u16string text;
+  if (decodePriceList(*bytes, *key, text) != LoadFailure::None) {
+    std::cerr << "kalkulo-tool: " << file
+              << ": not a price list: the decoded text does not begin with \"dat\" (wrong key, or not enciphered?)\n";
+    return std::nullopt;
+  }
+  return text;
+}
+
+void printUtf8(std::ostream& out, std::u16string_view text) { out << utf16ToUtf8(text); }
+
+}  // namespace kalkulo::tool
