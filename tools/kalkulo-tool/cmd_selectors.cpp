@@ -1,6 +1,159 @@
-// placeholder: implemented by its owner
+// selectors: the five price-list selectors of the window as they stand after
+// start-up, and after the user picks a resort, a house and a month.
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "commands.h"
+#include "common.h"
+#include "platform/text.h"
+#include "pricelist/build.h"
+#include "pricelist/selectors.h"
 
 namespace kalkulo::tool {
-void registerSelectorsCommand(CLI::App&, Action&) {}
+
+namespace {
+
+struct SelectorsOptions {
+  std::string file;
+  bool plain = false;
+  bool json = false;
+  std::optional<std::string> resort;
+  std::optional<std::string> house;
+  std::optional<std::string> month;
+  KeyOptions keys;
+};
+
+struct Selectors {
+  SelectorItems departure;
+  SelectorItems resort;
+  SelectorItems house;
+  SelectorItems month;
+  SelectorItems shift;
+};
+
+// Picks the item equal to choice as the user would; prints the choices and
+// returns false when the selector has no such item.
+bool pick(SelectorItems& selector, const std::string& option, const std::string& choice) {
+  const std::u16string wanted = utf8ToUtf16(choice);
+  for (std::size_t i = 0; i < selector.items.size(); ++i) {
+    if (selector.items[i] == wanted) {
+      selector.selected = i;
+      return true;
+    }
+  }
+  std::cerr << "kalkulo-tool: " << option << " \"" << choice << "\" is not an item of the selector; ";
+  if (selector.items.empty()) {
+    std::cerr << "it has no items\n";
+    return false;
+  }
+  std::cerr << "choose one of:";
+  for (const std::u16string& item : selector.items) {
+    std::cerr << " \"" << utf16ToUtf8(item) << "\"";
+  }
+  std::cerr << "\n";
+  return false;
+}
+
+void refillShifts(const PriceList& list, Selectors& s) {
+  s.shift = shiftSelector(list, s.month.text(), s.resort.text(), s.house.text());
+}
+
+nlohmann::ordered_json toJson(const SelectorItems& selector) {
+  nlohmann::ordered_json items = nlohmann::ordered_json::array();
+  for (const std::u16string& item : selector.items) {
+    items.push_back(utf16ToUtf8(item));
+  }
+  nlohmann::ordered_json object;
+  object["items"] = std::move(items);
+  object["selected"] = selector.selected ? nlohmann::ordered_json(*selector.selected) : nlohmann::ordered_json(nullptr);
+  return object;
+}
+
+void printPlain(std::ostream& out, const char* name, const SelectorItems& selector) {
+  out << name << ":\n";
+  if (selector.items.empty()) {
+    out << "    (no items)\n";
+  }
+  for (std::size_t i = 0; i < selector.items.size(); ++i) {
+    out << (selector.selected == i ? "  * " : "    ");
+    printUtf8(out, selector.items[i]);
+    out << "\n";
+  }
+}
+
+int runSelectors(const SelectorsOptions& options) {
+  const std::optional<std::u16string> text = readPriceListText(options.file, options.plain, options.keys);
+  if (!text) {
+    return ExitBadInput;
+  }
+  const PriceList list = buildPriceList(*text);
+
+  // Start-up: departure, resort and houses of "Sarti", months, shifts.
+  Selectors s;
+  s.departure = departureSelector(list);
+  s.resort = resortSelector(list);
+  s.house = houseSelector(list, DefaultResort);
+  s.month = monthSelector(list);
+  refillShifts(list, s);
+
+  // The user's picks, in the order resort, house, month; each runs the cascade.
+  if (options.resort) {
+    if (!pick(s.resort, "--resort", *options.resort)) {
+      return ExitBadInput;
+    }
+    s.house = houseSelector(list, s.resort.text());
+    refillShifts(list, s);
+  }
+  if (options.house) {
+    if (!pick(s.house, "--house", *options.house)) {
+      return ExitBadInput;
+    }
+    refillShifts(list, s);
+  }
+  if (options.month) {
+    if (!pick(s.month, "--month", *options.month)) {
+      return ExitBadInput;
+    }
+    refillShifts(list, s);
+  }
+
+  if (options.json) {
+    nlohmann::ordered_json out;
+    out["departure"] = toJson(s.departure);
+    out["resort"] = toJson(s.resort);
+    out["house"] = toJson(s.house);
+    out["month"] = toJson(s.month);
+    out["shift"] = toJson(s.shift);
+    std::cout << out.dump(2) << "\n";
+  } else {
+    printPlain(std::cout, "departure", s.departure);
+    printPlain(std::cout, "resort", s.resort);
+    printPlain(std::cout, "house", s.house);
+    printPlain(std::cout, "month", s.month);
+    printPlain(std::cout, "shift", s.shift);
+  }
+  std::cout.flush();
+  return ExitDone;
+}
+
+}  // namespace
+
+void registerSelectorsCommand(CLI::App& app, Action& run) {
+  auto options = std::make_shared<SelectorsOptions>();
+  CLI::App* command = app.add_subcommand(
+      "selectors", "Show the departure, resort, house, month and shift selectors as the window fills them");
+  command->add_option("FILE", options->file, "the price list: data.vk, or a plain text with --plain")->required();
+  command->add_flag("--plain", options->plain, "FILE is the plain UTF-8 text, not enciphered");
+  command->add_option("--resort", options->resort, "pick this resort (refills houses and shifts)");
+  command->add_option("--house", options->house, "then pick this house (refills shifts)");
+  command->add_option("--month", options->month, "then pick this month (refills shifts)");
+  command->add_flag("--json", options->json, "print one JSON object instead of text");
+  addKeyOptions(*command, options->keys);
+  command->callback([options, &run] { run = [options] { return runSelectors(*options); }; });
+}
+
 }  // namespace kalkulo::tool
