@@ -1,0 +1,173 @@
+// The shared text helpers: UTF-8/UTF-16, the integer reader, the field rule,
+// character positions and money text.
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace kalkulo {
+namespace {
+
+constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+
+TEST(IntegerReader, Table) {
+  const struct {
+    std::u16string_view text;
+    std::int64_t value;
+  } cases[] = {
+      {u"", 0},
+      {u"   ", 0},
+      {u"abc", 0},
+      {u"-", 0},
+      {u"+", 0},
+      {u"42", 42},
+      {u"  \t 42", 42},
+      {u"+17", 17},
+      {u"-17", -17},
+      {u"- 17", 0},                // nothing may stand between sign and digits
+      {u"+-5", 0},                 // one sign only
+      {u"\n5", 0},                 // only blanks and tabs are skipped
+      {u"2025\r\nKOMENTAR", 2025},  // stops at the line end
+      {u"12.75", 12},              // no fraction
+      {u"12,5", 12},
+      {u"007", 7},
+      {u"1 000", 1},
+      {u"$ff", 255},
+      {u"$FF", 255},
+      {u"-$10", -16},
+      {u"$", 0},
+      {u"$fg", 15},
+      {u"%1011", 11},
+      {u"-%11", -3},
+      {u"%102", 2},
+      {u"%", 0},
+      {u"9223372036854775807", Max},
+      {u"9223372036854775808", Max},
+      {u"99999999999999999999999", Max},
+      {u"-9223372036854775808", Min},
+      {u"-9223372036854775809", Min},
+      {u"-99999999999999999999999", Min},
+      {u"$7fffffffffffffff", Max},
+      {u"$8000000000000000", Max},
+      {u"-$8000000000000000", Min},
+      {u"$ffffffffffffffffffff", Max},
+      {u"%111111111111111111111111111111111111111111111111111111111111111", Max},
+      {u"%1111111111111111111111111111111111111111111111111111111111111111", Max},
+      {u"\uFF11\uFF12", 0},  // full-width digits are not digits
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readInteger(c.text), c.value) << std::string(c.text.begin(), c.text.end());
+  }
+}
+
+TEST(FieldRule, Table) {
+  const struct {
+    std::u16string_view text;
+    std::u16string_view separator;
+    std::size_t k;
+    std::u16string_view field;
+  } cases[] = {
+      {u"a,b,c", u",", 1, u"a"},
+      {u"a,b,c", u",", 3, u"c"},
+      {u"a,b,c", u",", 4, u""},
+      {u"a,b,c", u",", 0, u""},
+      {u"a,,c", u",", 2, u""},
+      {u",a", u",", 1, u""},
+      {u"a,", u",", 2, u""},
+      {u"", u",", 1, u""},
+      {u"abc", u",", 1, u"abc"},
+      {u"abc", u"", 1, u""},
+      {u"x;y", u";", 2, u"y"},
+      {u"a*/b*/c", u"*/", 2, u"b"},
+      {u"a*b/c*/d", u"*/", 1, u"a*b/c"},
+      {u"a**/b", u"*/", 1, u"a*"},
+      {u"prvi red(novi_red)drugi(novi_red)", u"(novi_red)", 2, u"drugi"},
+      {u"prvi red(novi_red)drugi(novi_red)", u"(novi_red)", 3, u""},
+      {u"(novi_red(novi_red)x", u"(novi_red)", 1, u"(novi_red"},
+      {u"kuća,čamac", u",", 2, u"čamac"},
+      {u"aaa", u"aa", 2, u"a"},  // occurrences do not overlap
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(field(c.text, c.separator, c.k), c.field)
+        << std::string(c.text.begin(), c.text.end()) << " #" << c.k;
+  }
+  EXPECT_EQ(fieldCount(u"a,b,c", u","), 3u);
+  EXPECT_EQ(fieldCount(u"", u","), 1u);
+  EXPECT_EQ(fieldCount(u"aaaa", u"aa"), 3u);
+  EXPECT_EQ(fieldCount(u"a*/b*/", u"*/"), 3u);
+}
+
+TEST(Positions, CountUtf16UnitsFromOne) {
+  const std::u16string text = u"Čanj😀ab";  // the emoji takes two units
+  EXPECT_EQ(leftChars(text, 3), u"Čan");
+  EXPECT_EQ(leftChars(text, 100), text);
+  EXPECT_EQ(leftChars(text, 0), u"");
+  EXPECT_EQ(midChars(text, 1, 2), u"Ča");
+  EXPECT_EQ(midChars(text, 0, 2), u"Ča");
+  EXPECT_EQ(midChars(text, 5, 2), u"😀");
+  EXPECT_EQ(midChars(text, 7, 10), u"ab");
+  EXPECT_EQ(midChars(text, 9, 1), u"");
+  EXPECT_EQ(midChars(text, 100, 1), u"");
+  EXPECT_EQ(rightChars(text, 2), u"ab");
+  EXPECT_EQ(rightChars(text, 100), text);
+  EXPECT_EQ(rightChars(text, 0), u"");
+}
+
+TEST(MoneyText, DecimalWithMinusAndEuroSign) {
+  EXPECT_EQ(moneyText(0), u"0€");
+  EXPECT_EQ(moneyText(1250), u"1250€");
+  EXPECT_EQ(moneyText(-35), u"-35€");
+  EXPECT_EQ(moneyText(Max), u"9223372036854775807€");
+  EXPECT_EQ(moneyText(Min), u"-9223372036854775808€");
+  EXPECT_EQ(decimalText(-7), u"-7");
+}
+
+TEST(Utf8ToUtf16, ValidText) {
+  EXPECT_EQ(utf8ToUtf16(""), u"");
+  EXPECT_EQ(utf8ToUtf16("Sarti, Sve kuće\r\n"), u"Sarti, Sve kuće\r\n");
+  EXPECT_EQ(utf8ToUtf16("10\xE2\x82\xAC"), u"10€");
+  // Beyond the basic plane: a surrogate pair.
+  const std::u16string smile = utf8ToUtf16("\xF0\x9F\x98\x80");
+  ASSERT_EQ(smile.size(), 2u);
+  EXPECT_EQ(smile[0], 0xD83D);
+  EXPECT_EQ(smile[1], 0xDE00);
+  EXPECT_EQ(utf8ToUtf16("\xF4\x8F\xBF\xBF"), std::u16string({char16_t(0xDBFF), char16_t(0xDFFF)}));
+  // A byte-order mark is kept.
+  EXPECT_EQ(utf8ToUtf16("\xEF\xBB\xBF" "dat"), u"\uFEFFdat");
+}
+
+TEST(Utf8ToUtf16, InvalidSequencesBecomeReplacementCharacters) {
+  const struct {
+    std::string_view utf8;
+    std::u16string_view text;
+  } cases[] = {
+      {"a\xFF" "b", u"a\uFFFDb"},
+      {"a\x80" "b", u"a\uFFFDb"},                      // stray continuation byte
+      {"a\xC3", u"a\uFFFD"},                           // truncated at the end
+      {"a\xE2\x82" "b", u"a\uFFFDb"},                  // truncated in the middle
+      {"\xC0\xAF", u"\uFFFD"},                         // overlong
+      {"\xED\xA0\x80", u"\uFFFD"},                     // encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD"},                 // beyond U+10FFFF
+      {"\xFE\xFF", u"\uFFFD\uFFFD"},
+      {"x\xC3(y", u"x\uFFFD(y"},
+      {"\xE2\x82\xAC\xFF\xE2\x82\xAC", u"€\uFFFD€"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8ToUtf16(c.utf8), c.text);
+  }
+}
+
+TEST(Utf16ToUtf8, PairsAndLoneSurrogates) {
+  EXPECT_EQ(utf16ToUtf8(u"kuća 😀"), "kuća \xF0\x9F\x98\x80");
+  EXPECT_EQ(utf16ToUtf8(std::u16string({char16_t(0xD83D)})), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf16ToUtf8(std::u16string({char16_t(0xDE00), u'a'})), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(utf16ToUtf8(std::u16string({char16_t(0xD83D), u'a'})), "\xEF\xBF\xBD" "a");
+  const std::string mixed = "Đerdap 😀 €";
+  EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(mixed)), mixed);
+}
+
+}  // namespace
+}  // namespace kalkulo
