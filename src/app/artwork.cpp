@@ -1,0 +1,60 @@
+#include "app/artwork.h"
+
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "app/png_image.h"
+
+namespace kalkulo::artwork {
+extern const unsigned char logo[];
+extern const std::size_t logoSize;
+extern const unsigned char icon32[];
+extern const std::size_t icon32Size;
+extern const unsigned char icon64[];
+extern const std::size_t icon64Size;
+extern const unsigned char icon96[];
+extern const std::size_t icon96Size;
+extern const unsigned char icon128[];
+extern const std::size_t icon128Size;
+extern const unsigned char icon256[];
+extern const std::size_t icon256Size;
+}  // namespace kalkulo::artwork
+
+namespace kalkulo {
+
+namespace {
+
+QPixmap decodeToPixmap(const unsigned char* bytes, std::size_t size) {
+  const PngResult decoded = decodePng(std::span<const std::uint8_t>(bytes, size));
+  if (!decoded.image) return {};
+  const RgbaImage& rgba = *decoded.image;
+  // The QImage only borrows the pixels; fromImage makes its own copy.
+  const QImage image(rgba.pixels.data(), static_cast<int>(rgba.width), static_cast<int>(rgba.height),
+                     static_cast<qsizetype>(rgba.width) * 4, QImage::Format_RGBA8888);
+  return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+QPixmap logoPixmap() { return decodeToPixmap(artwork::logo, artwork::logoSize); }
+
+QIcon programIcon() {
+  QIcon icon;
+  const struct {
+    const unsigned char* bytes;
+    std::size_t size;
+  } sizes[] = {{artwork::icon32, artwork::icon32Size},
+               {artwork::icon64, artwork::icon64Size},
+               {artwork::icon96, artwork::icon96Size},
+               {artwork::icon128, artwork::icon128Size},
+               {artwork::icon256, artwork::icon256Size}};
+  for (const auto& s : sizes) {
+    const QPixmap pixmap = decodeToPixmap(s.bytes, s.size);
+    if (!pixmap.isNull()) icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace kalkulo

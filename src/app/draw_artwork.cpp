@@ -1,0 +1,158 @@
+// Draws the agency's artwork: the logo (207 x 135, RGBA, rounded transparent
+// corners: a sun over the sea and the word "Veluna") and the program icon in
+// the five sizes of the desktop theme.
+//
+//   kalkulo_draw_artwork ASSETS_DIR
+//
+// writes ASSETS_DIR/logo.png and ASSETS_DIR/icons/hicolor/NxN/apps/kalkulo.png.
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QColor SkyTop(255, 214, 140);
+const QColor SkyBottom(255, 244, 222);
+const QColor SunInner(255, 196, 40);
+const QColor SunOuter(246, 130, 30);
+const QColor SeaTop(38, 150, 200);
+const QColor SeaBottom(10, 70, 140);
+const QColor Ink(12, 58, 112);
+
+// One wave band across the whole width: the top edge is a sine line.
+QPainterPath waveBand(double width, double height, double top, double amplitude, double period, double phase) {
+  QPainterPath path;
+  path.moveTo(0, height);
+  for (double x = 0; x <= width + 1; x += 1) {
+    path.lineTo(x, top + amplitude * std::sin((x / period + phase) * 2 * M_PI));
+  }
+  path.lineTo(width, height);
+  path.closeSubpath();
+  return path;
+}
+
+// Sun and sea inside a rounded rectangle; the corners stay transparent.
+void drawScene(QPainter& p, const QRectF& box, double radius, double horizon, bool manyWaves) {
+  QPainterPath clip;
+  clip.addRoundedRect(box, radius, radius);
+  p.setClipPath(clip);
+
+  QLinearGradient sky(box.topLeft(), QPointF(box.left(), box.top() + horizon));
+  sky.setColorAt(0, SkyTop);
+  sky.setColorAt(1, SkyBottom);
+  p.fillRect(box, sky);
+
+  const double sunRadius = box.height() * 0.24;
+  const QPointF sunCentre(box.center().x(), box.top() + horizon - sunRadius * 0.15);
+  p.setPen(Qt::NoPen);
+  // Rays
+  p.setBrush(QColor(255, 190, 70, 150));
+  for (int i = 0; i < 12; ++i) {
+    const double a = i * M_PI / 6 + M_PI / 12;
+    QPainterPath ray;
+    ray.moveTo(sunCentre + QPointF(std::cos(a - 0.09), -std::sin(a - 0.09)) * sunRadius * 1.15);
+    ray.lineTo(sunCentre + QPointF(std::cos(a), -std::sin(a)) * sunRadius * 1.75);
+    ray.lineTo(sunCentre + QPointF(std::cos(a + 0.09), -std::sin(a + 0.09)) * sunRadius * 1.15);
+    ray.closeSubpath();
+    p.drawPath(ray);
+  }
+  QRadialGradient sun(sunCentre, sunRadius);
+  sun.setColorAt(0, SunInner);
+  sun.setColorAt(1, SunOuter);
+  p.setBrush(sun);
+  p.drawEllipse(sunCentre, sunRadius, sunRadius);
+
+  const double width = box.width();
+  const double height = box.height();
+  p.translate(box.topLeft());
+  QLinearGradient sea(0, horizon, 0, height);
+  sea.setColorAt(0, SeaTop);
+  sea.setColorAt(1, SeaBottom);
+  p.setBrush(sea);
+  p.drawPath(waveBand(width, height, horizon, height * 0.025, width / 2.5, 0.0));
+  p.setBrush(QColor(255, 255, 255, 110));
+  const int bands = manyWaves ? 3 : 2;
+  for (int i = 1; i <= bands; ++i) {
+    const double top = horizon + (height - horizon) * i / (bands + 1.0);
+    QPainterPath crest = waveBand(width, top + height * 0.02, top, height * 0.02, width / (2.0 + i), i * 0.3);
+    p.drawPath(crest);
+  }
+  p.resetTransform();
+  p.setClipping(false);
+}
+
+QImage drawLogo() {
+  QImage image(207, 135, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const QRectF box(0, 0, 207, 135);
+  drawScene(p, box, 20, 74, true);
+
+  // The agency's name on the sea, with a light shadow.
+  QFont font("Liberation Serif");
+  font.setPixelSize(40);
+  font.setBold(true);
+  font.setItalic(true);
+  p.setFont(font);
+  const QRectF textBox(0, 78, 207, 50);
+  p.setPen(QColor(0, 30, 70, 140));
+  p.drawText(textBox.translated(1.5, 1.5), Qt::AlignCenter, QStringLiteral("Veluna"));
+  p.setPen(QColor(255, 255, 255));
+  p.drawText(textBox, Qt::AlignCenter, QStringLiteral("Veluna"));
+
+  // A thin rim keeps the shape crisp on light backgrounds.
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(Ink.red(), Ink.green(), Ink.blue(), 120), 1.5));
+  p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 20, 20);
+  return image;
+}
+
+QImage drawIcon(int size) {
+  QImage image(size, size, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double margin = size / 32.0;
+  const QRectF box(margin, margin, size - 2 * margin, size - 2 * margin);
+  drawScene(p, box, size * 0.2, box.height() * 0.6, size >= 64);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(Ink.red(), Ink.green(), Ink.blue(), 150), std::max(1.0, size / 64.0)));
+  p.drawRoundedRect(box, size * 0.2, size * 0.2);
+  return image;
+}
+
+bool save(const QImage& image, const QString& file) {
+  QDir().mkpath(QFileInfo(file).path());
+  if (!image.save(file, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(file));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kalkulo_draw_artwork ASSETS_DIR\n");
+    return 2;
+  }
+  const QString assets = QString::fromLocal8Bit(argv[1]);
+  bool ok = save(drawLogo(), assets + "/logo.png");
+  for (int size : {32, 64, 96, 128, 256}) {
+    ok = save(drawIcon(size), QString("%1/icons/hicolor/%2x%2/apps/kalkulo.png").arg(assets).arg(size)) && ok;
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,157 @@
+#include "app/event_loop.h"
+
+#include "app/offer_tree.h"
+#include "app/qt_text.h"
+#include "offers/listing.h"
+#include "platform/text.h"
+
+namespace kalkulo {
+
+void fillSelector(QComboBox& combo, const SelectorItems& items) {
+  combo.clear();
+  for (const std::u16string& item : items.items) combo.addItem(toQString(item));
+  combo.setCurrentIndex(items.selected && *items.selected < items.items.size() ? static_cast<int>(*items.selected)
+                                                                                 : -1);
+}
+
+EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection,
+                     const Availability& availability, std::function<void()> refreshAvailability)
+    : window_(window),
+      list_(list),
+      selection_(selection),
+      availability_(availability),
+      refreshAvailability_(std::move(refreshAvailability)) {
+  // Both are one-shot: arming restarts the countdown, and a firing of the
+  // old countdown is never delivered after a restart or a stop.
+  for (QTimer* timer : {&recalcTimer_, &availabilityTimer_}) {
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+  }
+  recalcTimer_.setObjectName(QStringLiteral("timer555"));
+  availabilityTimer_.setObjectName(QStringLiteral("timer666"));
+  connect(&recalcTimer_, &QTimer::timeout, this, [this] { onTimer(RecalcTimerId); });
+  connect(&availabilityTimer_, &QTimer::timeout, this, [this] { onTimer(AvailabilityTimerId); });
+  connect(&window_, &MainWindow::closeRequested, this, &EventLoop::onClose);
+
+  // Control events: only the user's own choices (activated, clicked); the
+  // program's changes of the selectors raise none. The tree and the logo
+  // raise nothing.
+  auto onControl = [this](QComboBox* combo, auto action) {
+    connect(combo, &QComboBox::activated, this, [this, action] {
+      arm(RecalcTimerId, RecalcDelayMs);
+      action();
+    });
+  };
+  MainWindow& w = window_;
+  onControl(w.comboAdults, [this] {
+    selection_.adults = selectorText(*window_.comboAdults);
+    selection_.totalPersons = totalPersons(selection_);
+  });
+  onControl(w.comboChildren6to12, [this] {
+    selection_.children6to12 = selectorText(*window_.comboChildren6to12);
+    selection_.totalPersons = totalPersons(selection_);
+  });
+  onControl(w.comboChildrenUnder6, [this] {
+    selection_.childrenUnder6 = readInteger(selectorText(*window_.comboChildrenUnder6));
+    selection_.totalPersons = totalPersons(selection_);
+  });
+  onControl(w.comboDeparture, [this] { selection_.departure = selectorText(*window_.comboDeparture); });
+  onControl(w.comboResort, [this] {
+    refillHouseSelector();
+    selection_.resort = selectorText(*window_.comboResort);
+    selection_.house = selectorText(*window_.comboHouse);
+    refillShiftSelector();
+  });
+  onControl(w.comboHouse, [this] {
+    selection_.house = selectorText(*window_.comboHouse);
+    refillShiftSelector();
+  });
+  onControl(w.comboMonth, [this] { refillShiftSelector(); });
+  onControl(w.comboShift, [this] { selection_.shift = selectorText(*window_.comboShift); });
+
+  connect(w.buttonTransport, &QPushButton::clicked, this, [this] {
+    arm(RecalcTimerId, RecalcDelayMs);
+    // The caption names the current mode.
+    const bool toBus = window_.buttonTransport->text() == QLatin1String(OwnTransportCaption);
+    window_.buttonTransport->setText(QString::fromLatin1(toBus ? BusCaption : OwnTransportCaption));
+    selection_.byBus = toBus;
+    window_.frameDeparture->setVisible(toBus);
+    window_.comboDeparture->setVisible(toBus);
+  });
+}
+
+void EventLoop::enter() {
+  SelectionState& s = selection_;
+  s.adults = selectorText(*window_.comboAdults);
+  s.children6to12 = selectorText(*window_.comboChildren6to12);
+  s.childrenUnder6 = readInteger(selectorText(*window_.comboChildrenUnder6));
+  s.departure = selectorText(*window_.comboDeparture);
+  s.resort = selectorText(*window_.comboResort);
+  s.house = selectorText(*window_.comboHouse);
+  s.shift = selectorText(*window_.comboShift);
+  s.totalPersons = totalPersons(s);
+  arm(RecalcTimerId, RecalcEntryDelayMs);
+  arm(AvailabilityTimerId, AvailabilityEntryDelayMs);
+}
+
+void EventLoop::run() {
+  enter();
+  if (!closed_) loop_.exec();
+}
+
+void EventLoop::onClose() {
+  // Ends the loop at once: no timer fires afterwards.
+  closed_ = true;
+  remove(RecalcTimerId);
+  remove(AvailabilityTimerId);
+  loop_.quit();
+}
+
+void EventLoop::onTimer(int timerId) {
+  if (closed_) return;
+  if (timerId == AvailabilityTimerId && refreshAvailability_) {
+    refreshAvailability_();
+    arm(AvailabilityTimerId, AvailabilityPeriodMs);
+  }
+  // Offline, timer 666 is not re-armed: there is nothing to refresh.
+  recalculateOffers();
+}
+
+void EventLoop::recalculateOffers() {
+  const std::vector<OfferItem> items = listOffers(list_, selection_, availability_);
+  drawOffers(*window_.treeOffers, items);
+  remove(RecalcTimerId);
+  ++recalculations_;
+  // When nothing fits, the listing holds just the two advice lines.
+  const bool listsOffers =
+      !items.empty() && items.front().text != u"U ponudi ne postoji smeštaj za uneti broj putnika.";
+  emit offersRecalculated(static_cast<int>(items.size()), listsOffers);
+}
+
+void EventLoop::refillHouseSelector() {
+  fillSelector(*window_.comboHouse, houseSelector(list_, selectorText(*window_.comboResort)));
+}
+
+void EventLoop::refillShiftSelector() {
+  fillSelector(*window_.comboShift,
+               shiftSelector(list_, selectorText(*window_.comboMonth), selection_.resort, selection_.house));
+  selection_.shift = selectorText(*window_.comboShift);
+}
+
+void EventLoop::arm(int timerId, int milliseconds) {
+  QTimer& timer = timerId == RecalcTimerId ? recalcTimer_ : availabilityTimer_;
+  timer.start(milliseconds);
+}
+
+void EventLoop::remove(int timerId) { (timerId == RecalcTimerId ? recalcTimer_ : availabilityTimer_).stop(); }
+
+bool EventLoop::isArmed(int timerId) const {
+  return (timerId == RecalcTimerId ? recalcTimer_ : availabilityTimer_).isActive();
+}
+
+int EventLoop::armedInterval(int timerId) const {
+  const QTimer& timer = timerId == RecalcTimerId ? recalcTimer_ : availabilityTimer_;
+  return timer.isActive() ? timer.interval() : -1;
+}
+
+}  // namespace kalkulo

@@ -1,0 +1,81 @@
+// The event loop of the window: keeps the selection in step with the
+// selectors, runs the cascade of the house and shift selectors, and drives
+// the two window timers (offer recalculation and availability refresh).
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "app/main_window.h"
+#include "availability/availability.h"
+#include "pricelist/model.h"
+#include "pricelist/selection.h"
+#include "pricelist/selectors.h"
+
+namespace kalkulo {
+
+inline constexpr int RecalcTimerId = 555;
+inline constexpr int AvailabilityTimerId = 666;
+inline constexpr int RecalcEntryDelayMs = 100;
+inline constexpr int RecalcDelayMs = 200;
+inline constexpr int AvailabilityEntryDelayMs = 50;
+inline constexpr int AvailabilityPeriodMs = 600000;  // ten minutes
+
+// Clears the selector, appends the items and selects the chosen one (none
+// when there is none). Raises no control event.
+void fillSelector(QComboBox& combo, const SelectorItems& items);
+
+class EventLoop : public QObject {
+  Q_OBJECT
+
+ public:
+  // refreshAvailability is empty when the program is offline. All
+  // references must outlive the loop.
+  EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection, const Availability& availability,
+            std::function<void()> refreshAvailability);
+
+  // Loop entry: reads the selectors into the selection and arms timer 555
+  // with 100 ms, then timer 666 with 50 ms.
+  void enter();
+
+  // enter(), then handles events until the window's close event.
+  void run();
+
+  // Every timer firing ends with this: the offers for the selection drawn
+  // into the tree, then timer 555 removed.
+  void recalculateOffers();
+
+  // Whether a window timer (555 or 666) is armed, and with which period.
+  bool isArmed(int timerId) const;
+  int armedInterval(int timerId) const;
+  int recalculationCount() const { return recalculations_; }
+
+ signals:
+  // After each recalculation: how many items the tree got, and whether
+  // they are offers (not the two advice lines).
+  void offersRecalculated(int itemCount, bool listsOffers);
+
+ private:
+  void arm(int timerId, int milliseconds);
+  void remove(int timerId);
+  void onTimer(int timerId);
+  void onClose();
+
+  void refillHouseSelector();
+  void refillShiftSelector();
+
+  MainWindow& window_;
+  const PriceList& list_;
+  SelectionState& selection_;
+  const Availability& availability_;
+  std::function<void()> refreshAvailability_;
+  QTimer recalcTimer_;
+  QTimer availabilityTimer_;
+  QEventLoop loop_;
+  bool closed_ = false;
+  int recalculations_ = 0;
+};
+
+}  // namespace kalkulo

@@ -1,0 +1,145 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QStyleFactory>
+
+#include "app/artwork.h"
+#include "app/qt_text.h"
+
+namespace kalkulo {
+
+namespace {
+
+template <typename W>
+W* place(QWidget* parent, const char* name, int x, int y, int w, int h, const QFont* font) {
+  auto* widget = new W(parent);
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(x, y, w, h);
+  if (font) widget->setFont(*font);
+  return widget;
+}
+
+QComboBox* dropDownList(QWidget* parent, const char* name, int x, int y, int w, int h, const QFont* font) {
+  auto* combo = place<QComboBox>(parent, name, x, y, w, h, font);
+  combo->setEditable(false);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setMaxVisibleItems(16);
+  // The list opens below the control, as a plain list.
+  combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  return combo;
+}
+
+QGroupBox* frame(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& caption,
+                 const QFont* font) {
+  auto* box = place<QGroupBox>(parent, name, x, y, w, h, font);
+  box->setTitle(caption);
+  box->setFlat(false);
+  // Frames only draw: clicks go to the controls that lie under them.
+  box->setAttribute(Qt::WA_TransparentForMouseEvents);
+  box->setFocusPolicy(Qt::NoFocus);
+  return box;
+}
+
+void addItems(QComboBox* combo, std::initializer_list<const char*> items) {
+  for (const char* item : items) combo->addItem(QString::fromLatin1(item));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int height) : QWidget(nullptr) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Veluna Kalkulo"));
+  setWindowIcon(programIcon());
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFixedSize(width, height);
+  move(left, top);
+
+  const QFont* controls = &fonts.controls;
+  const QFont* captions = &fonts.captions;
+  const QFont* none = nullptr;
+
+  buttonTransport = place<QPushButton>(this, "buttonTransport", 410, 40, 130, 30, controls);
+  buttonTransport->setText(QString::fromLatin1(OwnTransportCaption));
+  buttonTransport->setAutoDefault(false);
+  comboResort = dropDownList(this, "comboResort", 600, 40, 130, 30, controls);
+  comboHouse = dropDownList(this, "comboHouse", 600, 110, 130, 30, controls);
+  comboMonth = dropDownList(this, "comboMonth", 790, 40, 130, 30, controls);
+  comboShift = dropDownList(this, "comboShift", 790, 110, 130, 30, controls);
+  frameGroupAccommodation = frame(this, "frameGroupAccommodation", 580, 10, 170, 150, {}, none);
+  frameGroupPeriod = frame(this, "frameGroupPeriod", 770, 10, 170, 150, {}, none);
+  frameGroupTransport = frame(this, "frameGroupTransport", 390, 10, 170, 150, {}, none);
+  frameAdults = frame(this, "frameAdults", 250, 10, 110, 50, QStringLiteral("Odrasli"), captions);
+  comboDeparture = dropDownList(this, "comboDeparture", 410, 110, 130, 30, controls);
+  frameChildren6to12 = frame(this, "frameChildren6to12", 250, 60, 110, 50, QStringLiteral("Deca od 6 do 12"), captions);
+  frameChildrenUnder6 = frame(this, "frameChildrenUnder6", 250, 110, 110, 50, QStringLiteral("Deca do 6"), captions);
+  frameTransport = frame(this, "frameTransport", 400, 20, 150, 60, QStringLiteral("Vid prevoza"), captions);
+  frameDeparture = frame(this, "frameDeparture", 400, 90, 150, 60, QStringLiteral("Mesto polaska"), captions);
+  frameResort = frame(this, "frameResort", 590, 20, 150, 60, QStringLiteral("Letovalište"), captions);
+  frameHouse = frame(this, "frameHouse", 590, 90, 150, 60, QStringLiteral("Kuća"), captions);
+  frameMonth = frame(this, "frameMonth", 780, 20, 150, 70, QStringLiteral("Mesec"), captions);
+  frameShift = frame(this, "frameShift", 780, 90, 150, 60, QStringLiteral("Smena"), captions);
+
+  treeOffers = place<QTreeWidget>(this, "treeOffers", 10, 170, 950, 420, controls);
+  treeOffers->setHeaderHidden(true);
+  treeOffers->setColumnCount(1);
+  treeOffers->setRootIsDecorated(true);
+  treeOffers->setItemsExpandable(true);
+  treeOffers->setUniformRowHeights(true);
+  treeOffers->setSelectionMode(QAbstractItemView::SingleSelection);
+  treeOffers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  treeOffers->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  // Dotted lines between the items and at the root, with +/- buttons.
+  if (QStyle* lines = QStyleFactory::create(QStringLiteral("Windows"))) {
+    lines->setParent(treeOffers);
+    treeOffers->setStyle(lines);
+  }
+  // The selection stays highlighted when the tree loses the focus.
+  QPalette palette = treeOffers->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  treeOffers->setPalette(palette);
+
+  comboAdults = dropDownList(this, "comboAdults", 300, 30, 50, 20, none);
+  addItems(comboAdults, {"6", "5", "4", "3", "2", "1"});
+  comboChildren6to12 = dropDownList(this, "comboChildren6to12", 300, 80, 50, 20, none);
+  addItems(comboChildren6to12, {"3", "2", "1", "0"});
+  comboChildrenUnder6 = dropDownList(this, "comboChildrenUnder6", 300, 130, 50, 20, none);
+  addItems(comboChildrenUnder6, {"3", "2", "1", "0"});
+
+  imageLogo = place<QLabel>(this, "imageLogo", 20, 20, 207, 135, none);
+  imageLogo->setTextFormat(Qt::PlainText);
+
+  textDisclaimer = place<QLabel>(this, "textDisclaimer", 650, 590, 320, 10, &fonts.note);
+  textDisclaimer->setTextFormat(Qt::PlainText);
+  textDisclaimer->setText(
+      QStringLiteral("Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta."));
+}
+
+void MainWindow::setInitialControlStates(SelectionState& selection) {
+  // Selections made by the program raise no control event (activated is
+  // emitted only for the user's choices).
+  comboAdults->setCurrentIndex(4);
+  comboChildren6to12->setCurrentIndex(3);
+  comboChildrenUnder6->setCurrentIndex(3);
+  buttonTransport->setText(QString::fromLatin1(OwnTransportCaption));
+  selection.byBus = false;
+  frameDeparture->hide();
+  comboDeparture->hide();
+  const QPixmap logo = logoPixmap();
+  imageLogo->setPixmap(logo);
+  if (!logo.isNull()) imageLogo->resize(logo.size());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  emit closeRequested();
+}
+
+std::u16string selectorText(const QComboBox& combo) {
+  if (combo.currentIndex() < 0) return {};
+  return fromQString(combo.currentText());
+}
+
+}  // namespace kalkulo

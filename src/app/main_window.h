@@ -1,0 +1,76 @@
+// mainWindow: the program's only window with its 24 controls at fixed
+// positions. Every control's objectName is its name below.
+#pragma once
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "app/fonts.h"
+#include "pricelist/selection.h"
+
+namespace kalkulo {
+
+inline constexpr int WindowLeft = 300;
+inline constexpr int WindowTop = 300;
+inline constexpr int ClientWidth = 970;
+inline constexpr int ClientHeight = 600;
+
+inline const QColor SoldTextColour{180, 180, 180};
+
+inline constexpr const char* OwnTransportCaption = "Sopstveni";
+inline constexpr const char* BusCaption = "Autobusom";
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // buildMainWindow: the window titled "Veluna Kalkulo" at (left, top) with
+  // a fixed client area of width x height, and the controls in their order of
+  // creation. The caller shows it.
+  MainWindow(const Fonts& fonts, int left, int top, int width, int height);
+
+  // The states the controls have before the price list is read; own
+  // transport, so selection.byBus becomes false.
+  void setInitialControlStates(SelectionState& selection);
+
+  QPushButton* buttonTransport;
+  QComboBox* comboResort;
+  QComboBox* comboHouse;
+  QComboBox* comboMonth;
+  QComboBox* comboShift;
+  QGroupBox* frameGroupAccommodation;
+  QGroupBox* frameGroupPeriod;
+  QGroupBox* frameGroupTransport;
+  QGroupBox* frameAdults;
+  QComboBox* comboDeparture;
+  QGroupBox* frameChildren6to12;
+  QGroupBox* frameChildrenUnder6;
+  QGroupBox* frameTransport;
+  QGroupBox* frameDeparture;
+  QGroupBox* frameResort;
+  QGroupBox* frameHouse;
+  QGroupBox* frameMonth;
+  QGroupBox* frameShift;
+  QTreeWidget* treeOffers;
+  QComboBox* comboAdults;
+  QComboBox* comboChildren6to12;
+  QComboBox* comboChildrenUnder6;
+  QLabel* imageLogo;
+  QLabel* textDisclaimer;
+
+ signals:
+  // The user closed the window; the event loop ends at once.
+  void closeRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+// The text of a selector: its selected item, or the empty text.
+std::u16string selectorText(const QComboBox& combo);
+
+}  // namespace kalkulo

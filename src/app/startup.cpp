@@ -1,0 +1,122 @@
+#include "app/startup.h"
+
+#include <QCoreApplication>
+
+#include "app/messages.h"
+#include "app/qt_text.h"
+#include "pricelist/build.h"
+#include "pricelist/header.h"
+#include "pricelist/remote.h"
+#include "pricelist/selectors.h"
+
+namespace kalkulo {
+
+Startup::Startup(std::filesystem::path workingDirectory, StartupObserver* observer, FtpLimits limits)
+    : directory_(std::move(workingDirectory)), observer_(observer), limits_(limits) {}
+
+Startup::~Startup() { endProgram(); }
+
+int Startup::run() {
+  // Settings.
+  const std::filesystem::path settingsFile = directory_ / SettingsFileName;
+  SettingsResult settings = loadSettings(settingsFile);
+  if (!settings.settings) {
+    showMessage(nullptr, MessageKind::Problem, describeSettingsErrorSerbian(settings.error, settingsFile));
+    return endProgram();
+  }
+  settings_ = std::move(settings.settings);
+
+  // Fonts.
+  fonts_ = loadFonts();
+
+  // FTP connection test: without it the program goes on with its local copy.
+  ftp_ = std::make_unique<FtpConnection>(settings_->ftp, limits_);
+  offline_ = !connectFtp(*ftp_);
+  if (offline_) showMessage(nullptr, MessageKind::Notice, OfflineNotice);
+
+  // Local copy.
+  switch (ensureLocalPriceList(directory_, offline_, *ftp_)) {
+    case LocalCopy::Present:
+    case LocalCopy::Downloaded:
+    case LocalCopy::DownloadFailed:  // the load below reports the missing copy
+      break;
+    case LocalCopy::Missing:
+      showMessage(nullptr, MessageKind::Problem, MissingCopyError);
+      return endProgram();
+    case LocalCopy::ServerUnusable:
+      offline_ = true;
+      showMessage(nullptr, MessageKind::Notice, OfflineNotice);
+      showMessage(nullptr, MessageKind::Problem, MissingCopyError);
+      return endProgram();
+  }
+
+  // Window, shown before the price list is read so that the messages of the
+  // checks appear over it.
+  window_ = std::make_unique<MainWindow>(fonts_, WindowLeft, WindowTop, ClientWidth, ClientHeight);
+  window_->setInitialControlStates(selection_);
+  window_->show();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (observer_) observer_->windowShown(*window_);
+
+  // Price list: decoding and signature check.
+  loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher);
+  if (loaded_.failure != LoadFailure::None) {
+    showMessage(window_.get(), MessageKind::Problem, loadFailureText(loaded_.failure));
+    return endProgram();
+  }
+
+  // Header: the season's year and the window title.
+  const PriceListHeader header = readHeader(loaded_.text);
+  window_->setWindowTitle(toQString(windowTitle(fromQString(window_->windowTitle()), header)));
+
+  // Update checks: another price list on the server, another program version.
+  const UpdateOutcome update =
+      checkForUpdates(header, offline_, settings_->ftp, loaded_.file, directory_ / PriceListFileName, limits_);
+  switch (update.check) {
+    case UpdateCheck::UpToDate:
+      break;
+    case UpdateCheck::NewPriceList:
+      showMessage(window_.get(), MessageKind::Notice, NewPriceListNotice);
+      return endProgram();
+    case UpdateCheck::NewVersion:
+      showMessage(window_.get(), MessageKind::Notice, newVersionNotice(update.requiredVersion, settings_->webHost));
+      return endProgram();
+  }
+
+  // Model and selectors.
+  priceList_ = buildPriceList(loaded_.text);
+  priceList_.priceListYear = header.priceListYear;
+  fillSelectors();
+
+  // Event loop, until the window is closed.
+  std::function<void()> refresh;
+  if (!offline_) {
+    refresh = [this] { refreshAvailability(settings_->ftp, availability_, limits_); };
+  }
+  availability_ = AvailabilityFeed{};
+  loop_ = std::make_unique<EventLoop>(*window_, priceList_, selection_, availability_.records, std::move(refresh));
+  if (observer_) observer_->eventLoopEntered(*window_, *loop_);
+  loop_->run();
+  return endProgram();
+}
+
+void Startup::fillSelectors() {
+  MainWindow& w = *window_;
+  fillSelector(*w.comboDeparture, departureSelector(priceList_));
+  fillSelector(*w.comboResort, resortSelector(priceList_));
+  fillSelector(*w.comboHouse, houseSelector(priceList_, DefaultResort));
+  fillSelector(*w.comboMonth, monthSelector(priceList_));
+  fillSelector(*w.comboShift, shiftSelector(priceList_, selectorText(*w.comboMonth), selectorText(*w.comboResort),
+                                            selectorText(*w.comboHouse)));
+}
+
+int Startup::endProgram() {
+  loop_.reset();
+  window_.reset();
+  if (ftp_) ftp_->close();
+  ftp_.reset();
+  loaded_.file.close();
+  return 0;
+}
+
+}  // namespace kalkulo

@@ -1,0 +1,69 @@
+// The program's start-up sequence, its event loop and its single exit.
+//
+//   settings -> fonts -> FTP connection test -> local copy of data.vk ->
+//   window -> decoding and signature check -> header and title ->
+//   update checks -> price model -> selectors -> event loop -> endProgram
+//
+// Every message that stops the program, and the end of the event loop, lead
+// to endProgram; the exit code is 0 on every path.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/event_loop.h"
+#include "app/fonts.h"
+#include "app/main_window.h"
+#include "availability/refresh.h"
+#include "platform/ftp.h"
+#include "platform/settings.h"
+#include "pricelist/load.h"
+#include "pricelist/model.h"
+#include "pricelist/selection.h"
+
+namespace kalkulo {
+
+// Lets a caller watch the run (tests, the screenshot hook); it never changes
+// what the program does.
+class StartupObserver {
+ public:
+  virtual ~StartupObserver() = default;
+  virtual void windowShown(MainWindow& /*window*/) {}
+  virtual void eventLoopEntered(MainWindow& /*window*/, EventLoop& /*loop*/) {}
+};
+
+class Startup {
+ public:
+  // workingDirectory holds kalkulo.ini and the local copy data.vk.
+  explicit Startup(std::filesystem::path workingDirectory, StartupObserver* observer = nullptr,
+                   FtpLimits limits = {});
+  ~Startup();
+  Startup(const Startup&) = delete;
+  Startup& operator=(const Startup&) = delete;
+
+  // Runs the whole program; returns the exit code, 0 on every path.
+  int run();
+
+ private:
+  // The single exit: releases the window, the event loop, the FTP
+  // connection and the open price-list file; returns the exit code.
+  int endProgram();
+  void fillSelectors();
+
+  std::filesystem::path directory_;
+  StartupObserver* observer_;
+  FtpLimits limits_;
+  std::optional<Settings> settings_;
+  Fonts fonts_;
+  std::unique_ptr<FtpConnection> ftp_;
+  bool offline_ = false;
+  std::unique_ptr<MainWindow> window_;
+  LoadedPriceList loaded_;
+  PriceList priceList_;
+  SelectionState selection_;
+  AvailabilityFeed availability_;
+  std::unique_ptr<EventLoop> loop_;
+};
+
+}  // namespace kalkulo
