@@ -15,6 +15,8 @@ struct OfferItem {
   int depth = 0;       // 0 unit line, 1 discount or information line, 2 further description line
   std::u16string text;
   bool sold = false;   // drawn in the sold colour (grey)
+
+  friend bool operator==(const OfferItem&, const OfferItem&) = default;
 };
 
 // The items in tree order; the two advice lines when nothing is listed.
