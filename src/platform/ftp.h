@@ -90,6 +90,7 @@ class FtpConnection {
 struct ListEntry {
   bool isFolder = false;  // the permissions column begins with "d"
   std::string name;       // everything after the eighth column, as sent
+  bool operator==(const ListEntry&) const = default;
 };
 
 // Takes the LIST reply apart, in the server's order. Lines end with LF (a CR

@@ -1,0 +1,195 @@
+#include "platform/ftp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/ftp_server.h"
+
+namespace kalkulo {
+
+void PrintTo(const ListEntry& entry, std::ostream* os) {
+  *os << (entry.isFolder ? "folder '" : "file '") << entry.name << "'";
+}
+
+namespace {
+
+using ftptest::FtpServer;
+using ftptest::ScratchDir;
+using ftptest::shortLimits;
+using ftptest::writeFile;
+
+struct ListingCase {
+  const char* label;
+  std::string text;
+  std::vector<ListEntry> expected;
+};
+
+TEST(ParseListing, TakesTheServersLinesApart) {
+  const std::string dir = "drwxr-xr-x   2 owner    group        4096 Mar 15 10:00 ";
+  const std::string file = "-rw-r--r--   1 owner    group          42 Mar 15 10:00 ";
+  const std::vector<ListingCase> cases = {
+      {"files before the first folder", file + "a.txt\n" + file + "b.TXT\n" + dir + "20250315\n" + dir + "z\n",
+       {{false, "a.txt"}, {false, "b.TXT"}, {true, "20250315"}, {true, "z"}}},
+      {"CR LF line ends", file + "a.txt\r\n" + dir + "20250315\r\n", {{false, "a.txt"}, {true, "20250315"}}},
+      {"last line without a line end", file + "a.txt\n" + dir + "x", {{false, "a.txt"}, {true, "x"}}},
+      {"names with blanks keep them", dir + "two  words \n" + file + "a\tb\n",
+       {{true, "two  words "}, {false, "a\tb"}}},
+      {"tabs and runs of blanks cut columns",
+       "drwxr-xr-x\t2\towner\tgroup\t4096\tMar\t15\t2024\tfolder\n",
+       {{true, "folder"}}},
+      {"a link or any other kind is a file",
+       "lrwxrwxrwx 1 o g 7 Mar 15 10:00 link -> target\n" + dir + "f\n",
+       {{false, "link -> target"}, {true, "f"}}},
+      {"a line with too few columns stops the reading", file + "a\ntotal 12\n" + dir + "later\n",
+       {{false, "a"}}},
+      {"eight columns and no name stop the reading", file + "a\n" + dir + "\n" + dir + "later\n",
+       {{false, "a"}}},
+      {"an empty line stops the reading", file + "a\n\n" + dir + "later\n", {{false, "a"}}},
+      {"empty listing", "", {}},
+  };
+  for (const ListingCase& c : cases) {
+    EXPECT_EQ(parseListing(c.text), c.expected) << c.label;
+  }
+}
+
+TEST(FtpUrl, EscapesEverySegmentOfServerNames) {
+  FtpEndpoint endpoint{"127.0.0.1", 2121, "u", "p"};
+  EXPECT_EQ(ftpUrl(endpoint, ""), "ftp://127.0.0.1:2121/");
+  EXPECT_EQ(ftpUrl(endpoint, "20250315/data.vk"), "ftp://127.0.0.1:2121/20250315/data.vk");
+  EXPECT_EQ(ftpUrl(endpoint, "a b/data.vk"), "ftp://127.0.0.1:2121/a%20b/data.vk");
+  EXPECT_EQ(ftpUrl(endpoint, "x?y#z%/data.vk"), "ftp://127.0.0.1:2121/x%3Fy%23z%25/data.vk");
+  EXPECT_EQ(ftpUrl(endpoint, "CR\r\nLF"), "ftp://127.0.0.1:2121/CR%0D%0ALF");
+}
+
+class FtpAgainstServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(root / "0-notes.txt", "notes");
+    writeFile(root / "20250315/data.vk", "price list bytes");
+    writeFile(root / "a b/data.vk", "in a folder with a blank");
+    writeFile(root / "AVAIL001TXT", "abc");
+    server = FtpServer::pyftpdlib(root.path());
+    ASSERT_TRUE(server.running()) << server.log();
+  }
+  ScratchDir root{"kalkulo-ftp-root"};
+  FtpServer server;
+};
+
+TEST_F(FtpAgainstServer, LogsInListsAndFindsTheFirstFolder) {
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(ftp.connect());
+  EXPECT_TRUE(ftp.isConnected());
+  const auto text = ftp.list();
+  ASSERT_TRUE(text.has_value());
+  const std::vector<ListEntry> entries = parseListing(*text);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0], (ListEntry{false, "0-notes.txt"}));
+  EXPECT_EQ(entries[3], (ListEntry{true, "a b"}));
+  EXPECT_EQ(findPriceListFolder(ftp), "20250315");
+}
+
+TEST_F(FtpAgainstServer, DownloadsIntoMemoryAndFile) {
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(ftp.connect());
+  EXPECT_EQ(ftp.downloadToMemory("a b/data.vk", 1000), "in a folder with a blank");
+  EXPECT_EQ(ftp.downloadToMemory("20250315/data.vk", 16), "price list bytes");  // exactly the limit
+
+  EXPECT_EQ(ftp.downloadToMemory("20250315/data.vk", 15), std::nullopt);
+  EXPECT_EQ(ftp.lastError(), FtpError::TooLarge);
+
+  EXPECT_EQ(ftp.downloadToMemory("20250315/missing.vk", 1000), std::nullopt);
+  EXPECT_EQ(ftp.lastError(), FtpError::Transfer);
+
+  ScratchDir local;
+  ASSERT_TRUE(ftp.downloadToFile("20250315/data.vk", local / "copy"));
+  EXPECT_EQ(ftptest::readFile(local / "copy"), "price list bytes");
+  EXPECT_EQ(ftp.lastError(), FtpError::None);
+}
+
+TEST_F(FtpAgainstServer, AnOperationAfterCloseLogsInAgain) {
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(ftp.connect());
+  ftp.close();
+  EXPECT_FALSE(ftp.isConnected());
+  EXPECT_EQ(findPriceListFolder(ftp), "20250315");
+}
+
+TEST_F(FtpAgainstServer, RefusedLoginFailsEveryOperation) {
+  FtpEndpoint wrong = server.endpoint();
+  wrong.password = "not-the-password";
+  // The server answers a wrong password only after a pause of its own (3 s),
+  // longer than the short limits.
+  FtpConnection ftp(wrong);
+  EXPECT_FALSE(ftp.connect());
+  EXPECT_EQ(ftp.lastError(), FtpError::Login);
+  EXPECT_EQ(findPriceListFolder(ftp), std::nullopt);
+}
+
+TEST(FtpFailures, ServerDownFailsToConnect) {
+  FtpConnection ftp(FtpEndpoint{"127.0.0.1", ftptest::closedPort(), "u", "p"}, shortLimits());
+  EXPECT_FALSE(ftp.connect());
+  EXPECT_EQ(ftp.lastError(), FtpError::Connect);
+}
+
+// Each of these servers stops in the middle; our time limit of 2 s must end
+// the wait (the generous bound only guards against a hang).
+struct StallCase {
+  const char* mode;
+  bool connects;
+  bool downloadInsteadOfList;
+};
+
+TEST(FtpFailures, ASilentServerHitsOurTimeLimit) {
+  const std::vector<StallCase> cases = {
+      {"silent", false, false},
+      {"stall-reply", true, false},
+      {"stall-data", true, true},
+  };
+  for (const StallCase& c : cases) {
+    FtpServer server = FtpServer::misbehaving(c.mode);
+    ASSERT_TRUE(server.running()) << server.log();
+    FtpConnection ftp(server.endpoint(), shortLimits());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ftp.connect(), c.connects) << c.mode;
+    if (c.connects) {
+      if (c.downloadInsteadOfList) {
+        EXPECT_EQ(ftp.downloadToMemory("20250315/data.vk", 1 << 20), std::nullopt) << c.mode;
+      } else {
+        EXPECT_EQ(ftp.list(), std::nullopt) << c.mode;
+      }
+    }
+    EXPECT_EQ(ftp.lastError(), FtpError::Timeout) << c.mode;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << c.mode;
+  }
+}
+
+TEST(FtpFailures, ABrokenTransferIsNotASuccess) {
+  for (const char* mode : {"drop-data", "short-226"}) {
+    FtpServer server = FtpServer::misbehaving(mode);
+    ASSERT_TRUE(server.running()) << server.log();
+    FtpConnection ftp(server.endpoint(), shortLimits());
+    ASSERT_TRUE(ftp.connect()) << mode;
+    EXPECT_EQ(findPriceListFolder(ftp), "20250315") << mode;
+    std::size_t received = 0;
+    EXPECT_FALSE(ftp.download("20250315/data.vk", [&received](std::string_view chunk) {
+      received += chunk.size();
+      return true;
+    })) << mode;
+    EXPECT_EQ(ftp.lastError(), FtpError::Transfer) << mode;
+    EXPECT_GT(received, 0u) << mode;
+  }
+}
+
+TEST(FtpFailures, ARefusingReceiverAbortsTheTransfer) {
+  FtpServer server = FtpServer::misbehaving("short-226");
+  ASSERT_TRUE(server.running()) << server.log();
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  EXPECT_FALSE(ftp.download("20250315/data.vk", [](std::string_view) { return false; }));
+  EXPECT_EQ(ftp.lastError(), FtpError::LocalWrite);
+}
+
+}  // namespace
+}  // namespace kalkulo

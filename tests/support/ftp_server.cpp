@@ -1,0 +1,201 @@
+#include "support/ftp_server.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace kalkulo::ftptest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Python = "/usr/bin/python3";
+
+fs::path supportDir() { return fs::path(KALKULO_TEST_DATA_DIR).parent_path() / "support"; }
+
+void makeWritable(const fs::path& root) {
+  std::error_code ec;
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+  if (!fs::is_directory(fs::symlink_status(root, ec))) return;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir(std::string_view prefix) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  makeWritable(path_);
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void writeFile(const fs::path& file, std::string_view bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> folderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+FtpServer FtpServer::pyftpdlib(const fs::path& root) {
+  return launch({Python, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-w", "-u", TestUser, "-P",
+                 TestPassword, "-d", root.string()});
+}
+
+FtpServer FtpServer::misbehaving(std::string_view mode) {
+  return launch({Python, (supportDir() / "ftp_misbehaving.py").string(), std::string(mode), TestUser,
+                 TestPassword});
+}
+
+FtpServer FtpServer::launch(const std::vector<std::string>& arguments) {
+  FtpServer server;
+  std::string logPattern = (fs::temp_directory_path() / "kalkulo-ftp-log-XXXXXX").string();
+  const int logFd = ::mkstemp(logPattern.data());
+  if (logFd < 0) return server;
+  server.logFile_ = logPattern;
+
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The server must not outlive the test process.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(logFd, STDOUT_FILENO);
+    ::dup2(logFd, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(logFd);
+  if (pid < 0) return server;
+  server.pid_ = pid;
+
+  // Wait until it tells on which port it listens.
+  const std::regex portLine(R"((?:127\.0\.0\.1:|PORT )([0-9]+))");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::smatch match;
+    const std::string text = server.log();
+    if (std::regex_search(text, match, portLine)) {
+      server.port_ = static_cast<std::uint16_t>(std::stoi(match[1].str()));
+      return server;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      server.pid_ = -1;  // it ended without listening
+      return server;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return server;
+}
+
+FtpServer::FtpServer(FtpServer&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), port_(std::exchange(other.port_, 0)), logFile_(std::move(other.logFile_)) {
+  other.logFile_.clear();
+}
+
+FtpServer& FtpServer::operator=(FtpServer&& other) noexcept {
+  if (this != &other) {
+    stop();
+    pid_ = std::exchange(other.pid_, -1);
+    port_ = std::exchange(other.port_, 0);
+    logFile_ = std::move(other.logFile_);
+    other.logFile_.clear();
+  }
+  return *this;
+}
+
+FtpServer::~FtpServer() { stop(); }
+
+FtpEndpoint FtpServer::endpoint() const {
+  FtpEndpoint endpoint;
+  endpoint.host = "127.0.0.1";
+  endpoint.port = port_;
+  endpoint.user = TestUser;
+  endpoint.password = TestPassword;
+  return endpoint;
+}
+
+std::string FtpServer::log() const { return logFile_.empty() ? std::string() : readFile(logFile_); }
+
+void FtpServer::stop() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 150 && !ended; ++i) {
+      ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+  port_ = 0;
+  if (!logFile_.empty()) {
+    std::error_code ec;
+    fs::remove(logFile_, ec);
+    logFile_.clear();
+  }
+}
+
+std::uint16_t closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  std::uint16_t port = 1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+}  // namespace kalkulo::ftptest

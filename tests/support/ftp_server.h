@@ -1,0 +1,86 @@
+// FTP servers for tests, on 127.0.0.1 only: the real pyftpdlib server on a
+// temporary folder, and a small server that misbehaves on purpose
+// (tests/support/ftp_misbehaving.py). Each runs as a child process that the
+// destructor stops (and that dies with the test process).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ftp.h"
+#include "platform/settings.h"
+
+namespace kalkulo::ftptest {
+
+inline constexpr const char* TestUser = "kalkulo-test";
+inline constexpr const char* TestPassword = "s3cret-pw";
+
+// A fresh folder under the system's temporary folder, removed with all its
+// content (read-only files included) by the destructor.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view prefix = "kalkulo-ftp");
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes bytes to a file, creating its folders.
+void writeFile(const std::filesystem::path& file, std::string_view bytes);
+std::string readFile(const std::filesystem::path& file);
+// The names in a folder, sorted.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
+
+class FtpServer {
+ public:
+  FtpServer() = default;  // not running
+  // pyftpdlib serving root (writable) for TestUser / TestPassword.
+  static FtpServer pyftpdlib(const std::filesystem::path& root);
+  // ftp_misbehaving.py in the given mode, for TestUser / TestPassword.
+  static FtpServer misbehaving(std::string_view mode);
+
+  FtpServer(FtpServer&& other) noexcept;
+  FtpServer& operator=(FtpServer&& other) noexcept;
+  FtpServer(const FtpServer&) = delete;
+  FtpServer& operator=(const FtpServer&) = delete;
+  ~FtpServer();
+
+  // False when the server did not start (the reason is in log()).
+  bool running() const { return pid_ > 0 && port_ != 0; }
+  std::uint16_t port() const { return port_; }
+  // 127.0.0.1, the port, TestUser and TestPassword.
+  FtpEndpoint endpoint() const;
+  // What the server printed so far.
+  std::string log() const;
+  void stop();
+
+ private:
+  static FtpServer launch(const std::vector<std::string>& arguments);
+
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+  std::filesystem::path logFile_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound once, then released).
+std::uint16_t closedPort();
+
+// Short time limits for tests.
+inline FtpLimits shortLimits() {
+  FtpLimits limits;
+  limits.connectTimeoutSeconds = 2;
+  limits.stallSeconds = 2;
+  return limits;
+}
+
+}  // namespace kalkulo::ftptest
