@@ -59,12 +59,12 @@ TEST(BuildPriceList, SmallListSections) {
   EXPECT_EQ(periods(list, 5), (std::vector<std::string>{"25.05-05.06"}));
   EXPECT_EQ(periods(list, 6), (std::vector<std::string>{"25.05-05.06", "05.06-15.06", "15.06-25.06", "25.06-05.07"}));
   EXPECT_EQ(periods(list, 7), (std::vector<std::string>{"25.06-05.07", "05.07-15.07"}));
+  // 15.06-25.06 is offered by all three blocks; 25.06-05.07 not by Vila Marija,
+  // whose column-header cell there is empty.
   const ShiftEntry& shared = list.months[6].shifts[2];
-  EXPECT_EQ(utf8(shared.resorts), (std::vector<std::string>{"Sarti"}));
-  EXPECT_EQ(utf8(shared.houses), (std::vector<std::string>{"Vila Olga", "Vila Marija"}));
-  const ShiftEntry& threeHouses = list.months[6].shifts[1];
-  EXPECT_EQ(utf8(threeHouses.resorts), (std::vector<std::string>{"Polihrono", "Sarti"}));
-  EXPECT_EQ(utf8(threeHouses.houses), (std::vector<std::string>{"Vila Eleni", "Vila Olga", "Vila Marija"}));
+  EXPECT_EQ(utf8(shared.resorts), (std::vector<std::string>{"Polihrono", "Sarti"}));
+  EXPECT_EQ(utf8(shared.houses), (std::vector<std::string>{"Vila Eleni", "Vila Olga", "Vila Marija"}));
+  EXPECT_EQ(utf8(list.months[6].shifts[3].houses), (std::vector<std::string>{"Vila Eleni", "Vila Olga"}));
   EXPECT_TRUE(list.months[8].shifts.empty());
 }
 
