@@ -1,0 +1,265 @@
+// The settings file kalkulo.ini: good and broken files, exact messages, and
+// secrets that never reach a message.
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace kalkulo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Password = "Tajna-Lozinka-42";
+const std::string KeyHex = "2b7e151628aed2a6abf7158809cf4f3c";
+const std::string IvHex = "000102030405060708090a0b0c0d0e0f";
+
+struct Lines {
+  std::string host = "host=127.0.0.1:2121";
+  std::string user = "user=demo";
+  std::string password = "password=" + Password;
+  std::string key = "key=" + KeyHex;
+  std::string iv = "iv=" + IvHex;
+  std::string webHost = "webHost=www.veluna.example";
+
+  std::string text() const {
+    return "; demo settings\n[ftp]\n" + host + "\n" + user + "\n" + password + "\n\n[pricelist]\n" + key + "\n" + iv +
+           "\n\n[agency]\n" + webHost + "\n";
+  }
+};
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kalkulo-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    file_ = dir_ / "kalkulo.ini";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // QSettings keeps files it has parsed in a cache of the process, keyed by
+  // name, size and time; every case therefore gets a file of its own.
+  SettingsResult load(const std::string& text) {
+    file_ = dir_ / ("kalkulo-" + std::to_string(++count_) + ".ini");
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
+    return loadSettings(file_);
+  }
+  int count_ = 0;
+  fs::path dir_;
+  fs::path file_;
+};
+
+TEST_F(SettingsTest, ReadsEverySetting) {
+  const SettingsResult result = load(Lines{}.text());
+  ASSERT_TRUE(result.settings) << describeSettingsError(result.error, file_);
+  const Settings& s = *result.settings;
+  EXPECT_EQ(s.ftp.host, "127.0.0.1");
+  EXPECT_EQ(s.ftp.port, 2121);
+  EXPECT_EQ(s.ftp.user, "demo");
+  EXPECT_EQ(s.ftp.password, Password);
+  EXPECT_EQ(s.cipher.key, *parseHexBlock(KeyHex));
+  EXPECT_EQ(s.cipher.iv, *parseHexBlock(IvHex));
+  EXPECT_EQ(s.webHost, "www.veluna.example");
+}
+
+TEST_F(SettingsTest, HostForms) {
+  const struct {
+    const char* line;
+    const char* host;
+    std::uint16_t port;
+  } cases[] = {
+      {"host=ftp.veluna.example", "ftp.veluna.example", 21},
+      {"host=ftp.veluna.example:21", "ftp.veluna.example", 21},
+      {"host=localhost:65535", "localhost", 65535},
+      {"host=127.0.0.1:1", "127.0.0.1", 1},
+      {"host=[::1]", "[::1]", 21},
+      {"host=[::1]:2121", "[::1]", 2121},
+  };
+  for (const auto& c : cases) {
+    Lines lines;
+    lines.host = c.line;
+    const SettingsResult result = load(lines.text());
+    ASSERT_TRUE(result.settings) << c.line;
+    EXPECT_EQ(result.settings->ftp.host, c.host) << c.line;
+    EXPECT_EQ(result.settings->ftp.port, c.port) << c.line;
+  }
+}
+
+TEST_F(SettingsTest, PasswordsKeepEveryCharacter) {
+  const struct {
+    std::string line;
+    std::string password;
+  } cases[] = {
+      {"password=pa,ss", "pa,ss"},  // unquoted commas: QSettings splits, we join
+      {"password=a,b,,c", "a,b,,c"},
+      {"password=\"a, b; c=d # e\"", "a, b; c=d # e"},
+      {"password=\"q\\\"uo'te\"", "q\"uo'te"},
+      {"password=\"  spaced  \"", "  spaced  "},
+      {"password=\"back\\\\slash\"", "back\\slash"},
+      {"password=a=b", "a=b"},
+      {"password=a#b", "a#b"},
+      {"password=@at%40", "@at%40"},
+      {"password=@@String(x)", "@String(x)"},  // a leading "@" of a special form is doubled
+      {"password=šifra-Đurđa", "šifra-Đurđa"},
+      {"password=\"p,a;s=s#w\\\"o'r\\\\d @%ž  \"", "p,a;s=s#w\"o'r\\d @%ž  "},  // as QSettings writes it
+      {"password=\"\"", ""},
+      {"password=", ""},
+  };
+  for (const auto& c : cases) {
+    Lines lines;
+    lines.password = c.line;
+    const SettingsResult result = load(lines.text());
+    ASSERT_TRUE(result.settings) << c.line;
+    EXPECT_EQ(result.settings->ftp.password, c.password) << c.line;
+  }
+}
+
+TEST_F(SettingsTest, WindowsLineEndsAndByteOrderMark) {
+  std::string text = Lines{}.text();
+  std::string crlf = "\xEF\xBB\xBF";
+  for (const char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  const SettingsResult result = load(crlf);
+  ASSERT_TRUE(result.settings);
+  EXPECT_EQ(result.settings->ftp.password, Password);
+  EXPECT_EQ(result.settings->ftp.port, 2121);
+}
+
+struct BrokenCase {
+  const char* name;
+  std::string Lines::*line;
+  std::string replacement;
+  SettingsError::Kind kind;
+  const char* setting;
+};
+
+TEST_F(SettingsTest, BrokenFilesNameTheSetting) {
+  using K = SettingsError::Kind;
+  const BrokenCase cases[] = {
+      {"no host", &Lines::host, "", K::Missing, "ftp/host"},
+      {"empty host", &Lines::host, "host=", K::Missing, "ftp/host"},
+      {"key names are case-sensitive", &Lines::host, "Host=x", K::Missing, "ftp/host"},
+      {"port missing", &Lines::host, "host=ftp.example:", K::Malformed, "ftp/host"},
+      {"name missing", &Lines::host, "host=:21", K::Malformed, "ftp/host"},
+      {"port zero", &Lines::host, "host=x:0", K::Malformed, "ftp/host"},
+      {"port too big", &Lines::host, "host=x:65536", K::Malformed, "ftp/host"},
+      {"port far too big", &Lines::host, "host=x:4294967317", K::Malformed, "ftp/host"},
+      {"port not a number", &Lines::host, "host=x:21a", K::Malformed, "ftp/host"},
+      {"signed port", &Lines::host, "host=x:+21", K::Malformed, "ftp/host"},
+      {"two ports", &Lines::host, "host=x:21:22", K::Malformed, "ftp/host"},
+      {"URL", &Lines::host, "host=ftp://x", K::Malformed, "ftp/host"},
+      {"user in host", &Lines::host, "host=user@x", K::Malformed, "ftp/host"},
+      {"blank in host", &Lines::host, "host=\"ftp x\"", K::Malformed, "ftp/host"},
+      {"unclosed bracket", &Lines::host, "host=[::1", K::Malformed, "ftp/host"},
+      {"no user", &Lines::user, "", K::Missing, "ftp/user"},
+      {"empty user", &Lines::user, "user=\"\"", K::Missing, "ftp/user"},
+      {"line break in user", &Lines::user, "user=\"de\\nmo\"", K::Malformed, "ftp/user"},
+      {"no password", &Lines::password, "", K::Missing, "ftp/password"},
+      {"line break in password", &Lines::password, "password=\"" + Password + "\\r\\nDELE x\"", K::Malformed,
+       "ftp/password"},
+      {"password not a text", &Lines::password, "password=@Invalid()", K::Malformed, "ftp/password"},
+      {"no key", &Lines::key, "", K::Missing, "pricelist/key"},
+      {"empty key", &Lines::key, "key=", K::Missing, "pricelist/key"},
+      {"short key", &Lines::key, "key=" + KeyHex.substr(1), K::Malformed, "pricelist/key"},
+      {"long key", &Lines::key, "key=" + KeyHex + "0", K::Malformed, "pricelist/key"},
+      {"key not hex", &Lines::key, "key=" + KeyHex.substr(0, 31) + "g", K::Malformed, "pricelist/key"},
+      {"key with commas", &Lines::key, "key=" + KeyHex.substr(0, 16) + "," + KeyHex.substr(16), K::Malformed,
+       "pricelist/key"},
+      {"no iv", &Lines::iv, "", K::Missing, "pricelist/iv"},
+      {"bad iv", &Lines::iv, "iv=" + IvHex + "ff", K::Malformed, "pricelist/iv"},
+      {"no web host", &Lines::webHost, "", K::Missing, "agency/webHost"},
+      {"empty web host", &Lines::webHost, "webHost=", K::Missing, "agency/webHost"},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines lines;
+    lines.*c.line = c.replacement;
+    const SettingsResult result = load(lines.text());
+    ASSERT_FALSE(result.settings);
+    EXPECT_EQ(result.error.kind, c.kind);
+    EXPECT_EQ(result.error.setting, c.setting);
+    // Neither message gives a secret away, nor the broken value.
+    const std::string english = describeSettingsError(result.error, file_);
+    const std::string serbian = utf16ToUtf8(describeSettingsErrorSerbian(result.error, file_));
+    for (const std::string& message : {english, serbian}) {
+      EXPECT_NE(message.find(c.setting), std::string::npos) << message;
+      EXPECT_EQ(message.find(Password), std::string::npos) << message;
+      EXPECT_EQ(message.find(KeyHex.substr(0, 16)), std::string::npos) << message;
+      EXPECT_EQ(message.find(IvHex.substr(0, 16)), std::string::npos) << message;
+    }
+  }
+}
+
+TEST_F(SettingsTest, SectionsMatter) {
+  const SettingsResult result =
+      load("[pricelist]\nhost=x\nuser=u\npassword=p\nkey=" + KeyHex + "\niv=" + IvHex + "\nwebHost=w\n");
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.setting, "ftp/host");
+}
+
+TEST_F(SettingsTest, MissingAndUnreadableFiles) {
+  SettingsResult result = loadSettings(dir_ / "none.ini");
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.kind, SettingsError::Kind::FileMissing);
+  fs::create_directory(dir_ / "folder.ini");
+  result = loadSettings(dir_ / "folder.ini");
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.kind, SettingsError::Kind::FileMissing);
+}
+
+TEST_F(SettingsTest, NotAnIniFile) {
+  const SettingsResult result = load("[ftp\nhost=x\n");
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.kind, SettingsError::Kind::Malformed);
+  EXPECT_EQ(result.error.setting, "");
+}
+
+TEST_F(SettingsTest, Messages) {
+  const fs::path file = "kalkulo.ini";
+  const SettingsError missing{SettingsError::Kind::Missing, "ftp/password"};
+  const SettingsError malformed{SettingsError::Kind::Malformed, "pricelist/key"};
+  const SettingsError noFile{SettingsError::Kind::FileMissing, ""};
+  const SettingsError notIni{SettingsError::Kind::Malformed, ""};
+  EXPECT_EQ(describeSettingsError(missing, file), "setting 'ftp/password' is missing from settings file 'kalkulo.ini'");
+  EXPECT_EQ(describeSettingsError(malformed, file),
+            "setting 'pricelist/key' in settings file 'kalkulo.ini' is not valid (expected 32 hexadecimal digits)");
+  EXPECT_EQ(describeSettingsError(noFile, file), "settings file 'kalkulo.ini' does not exist or cannot be read");
+  EXPECT_EQ(describeSettingsError(notIni, file), "settings file 'kalkulo.ini' is not a valid INI file");
+  EXPECT_EQ(describeSettingsErrorSerbian(missing, file),
+            u16("Podešavanje 'ftp/password' nedostaje u datoteci kalkulo.ini. Izvršenje se obustavlja."));
+  EXPECT_EQ(describeSettingsErrorSerbian(malformed, file),
+            u16("Podešavanje 'pricelist/key' u datoteci kalkulo.ini nije ispravno. Izvršenje se obustavlja."));
+  EXPECT_EQ(describeSettingsErrorSerbian(noFile, file),
+            u16("Datoteka sa podešavanjima kalkulo.ini nije pronađena ili ne može da se pročita. "
+                "Izvršenje se obustavlja."));
+  EXPECT_EQ(describeSettingsErrorSerbian(notIni, file),
+            u16("Datoteka sa podešavanjima kalkulo.ini nije ispravna. Izvršenje se obustavlja."));
+}
+
+TEST_F(SettingsTest, CipherSettingsAlone) {
+  std::ofstream(file_) << "[pricelist]\nkey=" << KeyHex << "\niv=" << IvHex << "\n";
+  SettingsResult result = loadCipherSettings(file_);
+  ASSERT_TRUE(result.settings);
+  EXPECT_EQ(result.settings->cipher.key, *parseHexBlock(KeyHex));
+  EXPECT_EQ(result.settings->cipher.iv, *parseHexBlock(IvHex));
+  EXPECT_FALSE(loadSettings(file_).settings) << "the full settings need the FTP part too";
+
+  file_ = dir_ / "key-only.ini";
+  std::ofstream(file_) << "[pricelist]\nkey=" << KeyHex << "\n";
+  result = loadCipherSettings(file_);
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.setting, "pricelist/iv");
+}
+
+}  // namespace
+}  // namespace kalkulo
