@@ -24,6 +24,8 @@ std::string quoted(std::u16string_view text) { return "\"" + utf16ToUtf8(text) +
 
 std::string number(std::int64_t value) { return std::to_string(value); }
 
+std::string fieldsText(std::size_t count) { return std::to_string(count) + (count == 1 ? " field" : " fields"); }
+
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool isPlainNumber(std::u16string_view text) {
@@ -86,6 +88,7 @@ class Checker {
     checkHeader();
     checkEuroHeader();
     checkBlocks();
+    checkTerminators();
     std::stable_sort(problems_.begin(), problems_.end(),
                      [](const ContentProblem& a, const ContentProblem& b) { return a.line < b.line; });
     return std::move(problems_);
@@ -105,15 +108,21 @@ class Checker {
     while (cursor.next(line)) {
       const std::size_t lineNo = editorLine;
       std::size_t lineFeeds = 0;
-      for (const char16_t c : line) {
-        if (c == u'\n') {
-          report(lineNo + lineFeeds, "line ends with LF only, not CR LF; it is read together with the next line");
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\n') {
+          const bool atEnd = i + 1 == line.size() && !cursor.endedWithCrLf();
+          report(lineNo + lineFeeds, atEnd ? "last line ends with LF only, not CR LF"
+                                           : "line ends with LF only, not CR LF; it is read together with the next line");
           ++lineFeeds;
         }
       }
       lastLine = lineNo + lineFeeds;
       if (!cursor.endedWithCrLf()) {
-        report(lastLine, "last line does not end with CR LF");
+        if (line.back() == u'\n') {
+          --lastLine;  // the text ends with an LF, reported above
+        } else {
+          report(lastLine, "last line does not end with CR LF");
+        }
       }
       editorLine = lastLine + 1;
 
@@ -160,22 +169,26 @@ class Checker {
           break;  // after the last section: not read
       }
     }
-    if (terminators < SectionCount) {
-      report(lastLine, "missing terminator line: the text has " + std::to_string(terminators) +
-                           " of the 4 \"@\" lines that end its sections");
+    terminators_ = terminators;
+    lastLine_ = lastLine;
+  }
+
+  void checkTerminators() {
+    if (terminators_ < SectionCount) {
+      report(lastLine_, "missing terminator line: the text has " + std::to_string(terminators_) +
+                            " of the 4 \"@\" lines that end its sections");
     }
   }
 
   void checkHeader() {
     const std::size_t fields = fieldCount(line1_, u",");
     if (fields < 6) {
-      report(1, "header line has " + std::to_string(fields) +
-                    " fields; at least 6 are needed (field 6 holds the season's year)");
+      report(1, "header line has " + fieldsText(fields) + "; at least 6 are needed (field 6 holds the season's year)");
     } else if (!isYearInRange(year_)) {
       report(1, "season's year " + quoted(commaField(line1_, 6)) + " is not a year from 1601 to 9999");
     }
     if (fields < FirstPriceField) {
-      report(1, "grid is " + std::to_string(fields) + " fields wide; price columns start at field 9");
+      report(1, "grid is " + fieldsText(fields) + " wide; price columns start at field 9");
     }
     // Field 2 of the whole text must end within its first 30 characters.
     const std::size_t first = text_.find(u',');
@@ -287,6 +300,8 @@ class Checker {
   StoredRow euroHeader_{0, {}};
   bool haveEuroHeader_ = false;
   std::vector<StoredRow> rows_;
+  int terminators_ = 0;
+  std::size_t lastLine_ = 1;
   std::vector<ContentProblem> problems_;
 };
 
