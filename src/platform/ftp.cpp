@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -28,7 +29,28 @@ struct Receiver {
   std::size_t received = 0;
   bool tooLarge = false;
   bool refused = false;
+  // Stall watch once data flows (curl's own low-speed check averages over
+  // several seconds and so lets a stall after a burst run longer).
+  long stallSeconds = 0;
+  curl_off_t lastCount = 0;
+  std::chrono::steady_clock::time_point lastMove;
+  bool stalled = false;
 };
+
+int watchProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
+  auto* receiver = static_cast<Receiver*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (downloaded != receiver->lastCount) {
+    receiver->lastCount = downloaded;
+    receiver->lastMove = now;
+    return 0;
+  }
+  if (downloaded > 0 && now - receiver->lastMove >= std::chrono::seconds(receiver->stallSeconds)) {
+    receiver->stalled = true;
+    return 1;  // abort
+  }
+  return 0;
+}
 
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
   auto* receiver = static_cast<Receiver*>(user);
@@ -61,6 +83,9 @@ FtpError errorOf(CURLcode code, const Receiver* receiver) {
       return FtpError::Login;
     case CURLE_OPERATION_TIMEDOUT:
       return FtpError::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+      if (receiver != nullptr && receiver->stalled) return FtpError::Timeout;
+      return FtpError::Transfer;
     case CURLE_WRITE_ERROR:
       if (receiver != nullptr && receiver->tooLarge) return FtpError::TooLarge;
       return FtpError::LocalWrite;
@@ -119,6 +144,11 @@ struct FtpConnection::Impl {
     if (receiver != nullptr) {
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, receiver);
+      receiver->stallSeconds = limits.stallSeconds;
+      receiver->lastMove = std::chrono::steady_clock::now();
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, receiver);
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
     const CURLcode code = curl_easy_perform(curl);
     error = errorOf(code, receiver);
