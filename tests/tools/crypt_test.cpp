@@ -1,0 +1,191 @@
+// kalkulo-tool encrypt / decrypt, run as the staff would run it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/crypto.h"
+#include "pricelist/load.h"
+
+namespace kalkulo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Tool = KALKULO_BINARY_DIR "/tools/kalkulo-tool/kalkulo-tool";
+const std::string KeyHex = "2b7e151628aed2a6abf7158809cf4f3c";
+const std::string IvHex = "000102030405060708090a0b0c0d0e0f";
+const std::string KeyArgs = " --key " + KeyHex + " --iv " + IvHex;
+const std::string PriceList = "datum cenovnika,15.03.2025,x,2.5c,y,2025\r\nSarti,Sve kuće,Čanj\r\n";
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CryptToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kalkulo-tool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  // Runs the tool in the test's folder; arguments are plain words.
+  ToolRun run(const std::string& args) {
+    const std::string command = "cd '" + dir_.string() + "' && '" + Tool + "' " + args + " >'" +
+                                (dir_ / ".stdout").string() + "' 2>'" + (dir_ / ".stderr").string() + "'";
+    const int status = std::system(command.c_str());
+    ToolRun result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readFile(dir_ / ".stdout");
+    result.err = readFile(dir_ / ".stderr");
+    fs::remove(dir_ / ".stdout");
+    fs::remove(dir_ / ".stderr");
+    return result;
+  }
+  // The files the user sees (the captured streams aside).
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+};
+
+CipherKey testKey() { return {*parseHexBlock(KeyHex), *parseHexBlock(IvHex)}; }
+
+TEST_F(CryptToolTest, RoundTripWithKeyOptions) {
+  write("cenovnik.txt", PriceList);
+  ToolRun r = run("encrypt cenovnik.txt data.vk" + KeyArgs);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string cipher = readFile(dir_ / "data.vk");
+  ASSERT_EQ(cipher.size(), PriceList.size());
+  EXPECT_NE(cipher, PriceList);
+  // The program reads what the tool writes.
+  std::u16string text;
+  EXPECT_EQ(decodePriceList(cipher, testKey(), text), LoadFailure::None);
+
+  r = run("decrypt data.vk back.txt" + KeyArgs);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readFile(dir_ / "back.txt"), PriceList);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"back.txt", "cenovnik.txt", "data.vk"})) << "no temporary left";
+}
+
+TEST_F(CryptToolTest, KeyFromSettingsFile) {
+  write("cenovnik.txt", PriceList);
+  write("kalkulo.ini", "[pricelist]\nkey=" + KeyHex + "\niv=" + IvHex + "\n");
+  ASSERT_EQ(run("encrypt cenovnik.txt data.vk").exitCode, 0);
+  ToolRun r = run("decrypt data.vk -" + KeyArgs);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, PriceList) << "OUT '-' is standard output";
+
+  fs::rename(dir_ / "kalkulo.ini", dir_ / "other.ini");
+  r = run("decrypt data.vk -");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("kalkulo.ini"), std::string::npos) << r.err;
+  r = run("decrypt data.vk - --config other.ini");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, PriceList);
+}
+
+TEST_F(CryptToolTest, EncryptRefusesWhatIsNotAPriceList) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"capital D", "Datum cenovnika,15.03.2025\r\n", "\"dat\""},
+      {"byte-order mark", "\xEF\xBB\xBF" "datum cenovnika,15.03.2025\r\n", "byte-order mark"},
+      {"too short", "datum,1\r\n", "16 bytes"},
+      {"empty", "", "\"dat\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("in.txt", c.text);
+    write("out.vk", "previous");
+    const ToolRun r = run("encrypt in.txt out.vk" + KeyArgs);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir_ / "out.vk"), "previous") << "OUT untouched";
+  }
+}
+
+TEST_F(CryptToolTest, DecryptRefusesWrongKeyAndLeavesOutAlone) {
+  write("cenovnik.txt", PriceList);
+  ASSERT_EQ(run("encrypt cenovnik.txt data.vk" + KeyArgs).exitCode, 0);
+  write("back.txt", "previous");
+  const ToolRun r = run("decrypt data.vk back.txt --key " + std::string(32, 'a') + " --iv " + IvHex);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("does not begin with \"dat\""), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(std::string(32, 'a')), std::string::npos) << "the key is never printed";
+  EXPECT_EQ(readFile(dir_ / "back.txt"), "previous");
+  EXPECT_EQ(listing(), (std::vector<std::string>{"back.txt", "cenovnik.txt", "data.vk"}));
+}
+
+TEST_F(CryptToolTest, BadInputExitsWithOne) {
+  write("cenovnik.txt", PriceList);
+  fs::create_directory(dir_ / "folder");
+  const char* commands[] = {
+      "decrypt missing.vk out.txt",
+      "encrypt folder out.vk",
+      "encrypt cenovnik.txt cenovnik.txt",        // OUT is IN
+      "encrypt cenovnik.txt ./cenovnik.txt",      // the same file by another name
+      "encrypt cenovnik.txt folder",              // OUT is a folder
+      "encrypt cenovnik.txt no/such/folder/x.vk",
+  };
+  for (const char* command : commands) {
+    const ToolRun r = run(std::string(command) + KeyArgs);
+    EXPECT_EQ(r.exitCode, 1) << command;
+    EXPECT_FALSE(r.err.empty()) << command;
+  }
+  EXPECT_EQ(readFile(dir_ / "cenovnik.txt"), PriceList) << "IN is never overwritten";
+  EXPECT_EQ(listing(), (std::vector<std::string>{"cenovnik.txt", "folder"}));
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+
+  const ToolRun r = run("encrypt cenovnik.txt out.vk --key " + KeyHex.substr(1) + " --iv " + IvHex);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("32 hexadecimal digits"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(KeyHex.substr(1)), std::string::npos) << "the key is never printed";
+}
+
+TEST_F(CryptToolTest, UsageErrorsExitWithTwo) {
+  write("cenovnik.txt", PriceList);
+  const std::string commands[] = {
+      "",
+      "encrypt",
+      "encrypt cenovnik.txt",
+      "frobnicate a b",
+      "encrypt cenovnik.txt out.vk --key " + KeyHex,                    // --key needs --iv
+      "decrypt data.vk out.txt --iv " + IvHex,                          // --iv needs --key
+      "encrypt cenovnik.txt out.vk --config kalkulo.ini" + KeyArgs,     // one source of the key
+  };
+  for (const std::string& command : commands) {
+    EXPECT_EQ(run(command).exitCode, 2) << command;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.vk"));
+}
+
+}  // namespace
+}  // namespace kalkulo
