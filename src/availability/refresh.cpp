@@ -1,1 +1,49 @@
-// placeholder: implemented by its owner
+#include "availability/refresh.h"
+
+#include <optional>
+
+#include "platform/text.h"
+
+namespace kalkulo {
+
+const ListEntry* findAvailabilityFile(const std::vector<ListEntry>& entries) {
+  for (const ListEntry& entry : entries) {
+    if (std::string_view(entry.name).ends_with("TXT")) return &entry;
+  }
+  return nullptr;
+}
+
+std::u16string availabilityStamp(std::string_view fileName) {
+  return std::u16string(leftChars(utf8ToUtf16(fileName), 8));
+}
+
+Availability decodeAvailability(std::string_view fileBytes) {
+  const std::size_t zero = fileBytes.find('\0');
+  return parseAvailability(utf8ToUtf16(fileBytes.substr(0, zero)));
+}
+
+RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed& feed, const FtpLimits& limits,
+                                   std::size_t maxBytes) {
+  FtpConnection ftp(endpoint, limits);  // closed on every way out
+  if (!ftp.connect()) return RefreshOutcome::Unreachable;
+  const std::optional<std::string> listing = ftp.list();
+  if (!listing) return RefreshOutcome::Unreachable;
+
+  const std::vector<ListEntry> entries = parseListing(*listing);
+  const ListEntry* file = findAvailabilityFile(entries);
+  if (file == nullptr) return RefreshOutcome::NoFile;
+
+  std::u16string stamp = availabilityStamp(file->name);
+  if (stamp == feed.lastStamp) return RefreshOutcome::Kept;
+
+  // A new file replaces all records; a failed download leaves none, and the
+  // same file is not fetched again.
+  feed.records.clear();
+  const std::optional<std::string> bytes = ftp.downloadToMemory(file->name, maxBytes);
+  feed.lastStamp = std::move(stamp);
+  if (!bytes) return RefreshOutcome::DownloadFailed;
+  feed.records = decodeAvailability(*bytes);
+  return RefreshOutcome::Replaced;
+}
+
+}  // namespace kalkulo

@@ -1,0 +1,184 @@
+#include "availability/refresh.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "support/ftp_server.h"
+
+namespace kalkulo {
+namespace {
+
+namespace fs = std::filesystem;
+using ftptest::FtpServer;
+using ftptest::ScratchDir;
+using ftptest::shortLimits;
+using ftptest::writeFile;
+
+// "date|key|available" for every record, in order.
+std::vector<std::string> summary(const Availability& records) {
+  std::vector<std::string> out;
+  for (const ShiftAvailability& shift : records) {
+    for (const UnitAvailability& unit : shift.units) {
+      out.push_back(utf16ToUtf8(shift.startDate) + " " + utf16ToUtf8(unit.unitKey) + " " +
+                    std::to_string(unit.available));
+    }
+  }
+  return out;
+}
+
+using Lines = std::vector<std::string>;
+
+class RefreshAgainstServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = FtpServer::pyftpdlib(root.path());
+    ASSERT_TRUE(server.running()) << server.log();
+  }
+  RefreshOutcome refresh() { return refreshAvailability(server.endpoint(), feed, shortLimits()); }
+
+  ScratchDir root{"kalkulo-ftp-root"};
+  FtpServer server;
+  AvailabilityFeed feed;
+};
+
+TEST_F(RefreshAgainstServer, FetchesEachStampOnceAndReplacesRecordsWhole) {
+  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\nx,B2,20250701,x,3,L,1\n");
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0", "01.07 B2|3|L 1"}));
+  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
+
+  // The same name with other content, then another name with the same first
+  // eight characters: not fetched again, the records stay.
+  writeFile(root / "AVAIL001TXT", "x,C3,20250801,x,1,M,0\n");
+  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
+  fs::remove(root / "AVAIL001TXT");
+  writeFile(root / "AVAIL001-secondTXT", "x,C3,20250801,x,1,M,0\n");
+  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0", "01.07 B2|3|L 1"}));
+
+  // A new stamp: every old record goes, also those of dates no longer named.
+  fs::remove(root / "AVAIL001-secondTXT");
+  writeFile(root / "AVAIL002TXT", "x,C3,20250801,x,1,M,0\n");
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"01.08 C3|1|M 0"}));
+  EXPECT_EQ(feed.lastStamp, u"AVAIL002");
+}
+
+TEST_F(RefreshAgainstServer, LowerCaseTxtIsPassedOver) {
+  writeFile(root / "A-first.txt", "x,LOW,20250615,x,1,1,0\n");
+  writeFile(root / "B-second.TXT", "x,UP,20250615,x,1,1,0\n");
+  writeFile(root / "C-third.TXT", "x,LATER,20250615,x,1,1,0\n");
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 UP|1|1 0"}));
+  EXPECT_EQ(feed.lastStamp, u"B-second");
+}
+
+TEST_F(RefreshAgainstServer, NoFileKeepsTheRecords) {
+  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");
+  ASSERT_EQ(refresh(), RefreshOutcome::Replaced);
+  fs::remove(root / "AVAIL001TXT");
+  writeFile(root / "only.txt", "x,B,20250615,x,2,S,0\n");
+  EXPECT_EQ(refresh(), RefreshOutcome::NoFile);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0"}));
+  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
+}
+
+TEST_F(RefreshAgainstServer, NothingIsWrittenIntoTheWorkingDirectory) {
+  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");
+  writeFile(root / "data.vkTXT", "x,A1,20250615,x,2,S,0\n");  // never a local name
+  ScratchDir work;
+  writeFile(work / "AVAIL001TXT", "the user's own file");
+  const fs::path before = fs::current_path();
+  fs::current_path(work.path());
+  const RefreshOutcome outcome = refresh();
+  fs::current_path(before);
+  EXPECT_EQ(outcome, RefreshOutcome::Replaced);
+  EXPECT_EQ(ftptest::folderNames(work.path()), Lines{"AVAIL001TXT"});
+  EXPECT_EQ(ftptest::readFile(work / "AVAIL001TXT"), "the user's own file");
+}
+
+TEST_F(RefreshAgainstServer, AFileOverTheLimitGivesNoRecords) {
+  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");  // 22 bytes
+  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), 22), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records).size(), 1u);
+
+  fs::remove(root / "AVAIL001TXT");
+  writeFile(root / "AVAIL002TXT", "x,A1,20250615,x,2,S,0\n");
+  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), 21), RefreshOutcome::DownloadFailed);
+  EXPECT_TRUE(feed.records.empty());
+  EXPECT_EQ(feed.lastStamp, u"AVAIL002");
+}
+
+TEST_F(RefreshAgainstServer, TheRealLimitHoldsForAHugeFile) {
+  {
+    std::string line = "x,A1,20250615,x,2,S,0\n";
+    std::string big;
+    big.reserve(MaxAvailabilityBytes + line.size());
+    while (big.size() <= MaxAvailabilityBytes) big += line;
+    writeFile(root / "HUGE0001TXT", big);
+  }
+  EXPECT_EQ(refresh(), RefreshOutcome::DownloadFailed);
+  EXPECT_TRUE(feed.records.empty());
+}
+
+TEST_F(RefreshAgainstServer, RefusedLoginLeavesEverythingAsItWas) {
+  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");
+  feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
+  feed.lastStamp = u"previous";
+  FtpEndpoint refused = server.endpoint();
+  refused.password = "wrong";
+  EXPECT_EQ(refreshAvailability(refused, feed), RefreshOutcome::Unreachable);  // the server pauses before it refuses
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"}));
+  EXPECT_EQ(feed.lastStamp, u"previous");
+}
+
+TEST(RefreshFailures, ServerDownLeavesEverythingAsItWas) {
+  AvailabilityFeed feed;
+  feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
+  feed.lastStamp = u"previous";
+  const FtpEndpoint down{"127.0.0.1", ftptest::closedPort(), "u", "p"};
+  EXPECT_EQ(refreshAvailability(down, feed, shortLimits()), RefreshOutcome::Unreachable);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"}));
+  EXPECT_EQ(feed.lastStamp, u"previous");
+}
+
+// The misbehaving server lists AVAIL001TXT and breaks (or stalls) every download.
+TEST(RefreshFailures, AFailedDownloadClearsTheRecordsAndRecordsTheStamp) {
+  for (const char* mode : {"drop-data", "stall-data"}) {
+    FtpServer server = FtpServer::misbehaving(mode);
+    ASSERT_TRUE(server.running()) << server.log();
+    AvailabilityFeed feed;
+    feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
+    EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), RefreshOutcome::DownloadFailed) << mode;
+    EXPECT_TRUE(feed.records.empty()) << mode;
+    EXPECT_EQ(feed.lastStamp, u"AVAIL001") << mode;
+  }
+}
+
+TEST(AvailabilityFile, TheNameEndingAndTheStamp) {
+  const std::vector<ListEntry> entries = {
+      {false, "a.txt"}, {false, "b.Txt"}, {true, "folderTXT"}, {false, "c.TXT"}};
+  ASSERT_NE(findAvailabilityFile(entries), nullptr);
+  EXPECT_EQ(findAvailabilityFile(entries)->name, "folderTXT");  // kinds are not told apart
+  EXPECT_EQ(findAvailabilityFile({{false, "a.txt"}, {false, "TX"}}), nullptr);
+  EXPECT_EQ(findAvailabilityFile({{false, "TXT"}})->name, "TXT");
+
+  EXPECT_EQ(availabilityStamp("AVAIL001TXT"), u"AVAIL001");
+  EXPECT_EQ(availabilityStamp("ATXT"), u"ATXT");
+  EXPECT_EQ(availabilityStamp("ŠđČćŽšĐčXTXT"), u"ŠđČćŽšĐč");  // characters, not bytes
+}
+
+TEST(AvailabilityFile, DecodesUtf8AndStopsAtTheFirstZeroByte) {
+  using namespace std::string_literals;
+  EXPECT_EQ(summary(decodeAvailability("x,Šator,20250615,x,2,S,0\n\0x,B,20250615,x,2,S,0\n"s)),
+            (Lines{"15.06 Šator|2|S 0"}));
+  EXPECT_TRUE(decodeAvailability("\0x,B,20250615,x,2,S,0\n"s).empty());
+  EXPECT_TRUE(decodeAvailability("").empty());
+}
+
+}  // namespace
+}  // namespace kalkulo
