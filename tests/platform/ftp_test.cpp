@@ -109,6 +109,14 @@ TEST_F(FtpAgainstServer, DownloadsIntoMemoryAndFile) {
   EXPECT_EQ(ftp.lastError(), FtpError::None);
 }
 
+TEST_F(FtpAgainstServer, AnOverlongListingIsRefused) {
+  FtpLimits limits = shortLimits();
+  limits.maxListingBytes = 100;  // the listing of four entries is longer
+  FtpConnection ftp(server.endpoint(), limits);
+  EXPECT_EQ(ftp.list(), std::nullopt);
+  EXPECT_EQ(ftp.lastError(), FtpError::TooLarge);
+}
+
 TEST_F(FtpAgainstServer, AnOperationAfterCloseLogsInAgain) {
   FtpConnection ftp(server.endpoint(), shortLimits());
   ASSERT_TRUE(ftp.connect());
