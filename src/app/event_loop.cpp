@@ -14,6 +14,15 @@ void fillSelector(QComboBox& combo, const SelectorItems& items) {
                                                                                  : -1);
 }
 
+void fillStartupSelectors(MainWindow& w, const PriceList& list) {
+  fillSelector(*w.comboDeparture, departureSelector(list));
+  fillSelector(*w.comboResort, resortSelector(list));
+  fillSelector(*w.comboHouse, houseSelector(list, DefaultResort));
+  fillSelector(*w.comboMonth, monthSelector(list));
+  fillSelector(*w.comboShift, shiftSelector(list, selectorText(*w.comboMonth), selectorText(*w.comboResort),
+                                            selectorText(*w.comboHouse)));
+}
+
 EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection,
                      const Availability& availability, std::function<void()> refreshAvailability)
     : window_(window),

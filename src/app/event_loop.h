@@ -27,6 +27,11 @@ inline constexpr int AvailabilityPeriodMs = 600000;  // ten minutes
 // when there is none). Raises no control event.
 void fillSelector(QComboBox& combo, const SelectorItems& items);
 
+// The start-up fill of the five price-list selectors, in this order:
+// departure, resort, house (the houses of "Sarti"), month, shift (for the
+// resort, house and month now shown).
+void fillStartupSelectors(MainWindow& window, const PriceList& list);
+
 class EventLoop : public QObject {
   Q_OBJECT
 

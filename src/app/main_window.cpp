@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QStyleFactory>
 
 #include "app/artwork.h"
@@ -33,7 +34,11 @@ QGroupBox* frame(QWidget* parent, const char* name, int x, int y, int w, int h, 
                  const QFont* font) {
   auto* box = place<QGroupBox>(parent, name, x, y, w, h, font);
   box->setTitle(caption);
-  box->setFlat(false);
+  // The caption sits in the top edge of the frame, on the window's colour.
+  box->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 6px; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px;"
+      " padding: 0px 2px; background-color: palette(window); }"));
   // Frames only draw: clicks go to the controls that lie under them.
   box->setAttribute(Qt::WA_TransparentForMouseEvents);
   box->setFocusPolicy(Qt::NoFocus);
@@ -115,6 +120,14 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   textDisclaimer->setTextFormat(Qt::PlainText);
   textDisclaimer->setText(
       QStringLiteral("Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta."));
+  // At 6 pt the sentence is wider than the 320 pixels it is given, and from
+  // x 650 it would run past the window's right edge. It keeps its line at the
+  // bottom right but grows to the left as far as its text needs.
+  const int needed = textDisclaimer->fontMetrics().horizontalAdvance(textDisclaimer->text()) + 2;
+  if (needed > 320) {
+    const int right = std::min(650 + 320, width) - DisclaimerRightMargin;
+    textDisclaimer->setGeometry(right - needed, 590, needed, 10);
+  }
 }
 
 void MainWindow::setInitialControlStates(SelectionState& selection) {

@@ -19,6 +19,8 @@ inline constexpr int WindowTop = 300;
 inline constexpr int ClientWidth = 970;
 inline constexpr int ClientHeight = 600;
 
+inline constexpr int DisclaimerRightMargin = 4;
+
 inline const QColor SoldTextColour{180, 180, 180};
 
 inline constexpr const char* OwnTransportCaption = "Sopstveni";

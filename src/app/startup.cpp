@@ -86,7 +86,7 @@ int Startup::run() {
   // Model and selectors.
   priceList_ = buildPriceList(loaded_.text);
   priceList_.priceListYear = header.priceListYear;
-  fillSelectors();
+  fillStartupSelectors(*window_, priceList_);
 
   // Event loop, until the window is closed.
   std::function<void()> refresh;
@@ -98,16 +98,6 @@ int Startup::run() {
   if (observer_) observer_->eventLoopEntered(*window_, *loop_);
   loop_->run();
   return endProgram();
-}
-
-void Startup::fillSelectors() {
-  MainWindow& w = *window_;
-  fillSelector(*w.comboDeparture, departureSelector(priceList_));
-  fillSelector(*w.comboResort, resortSelector(priceList_));
-  fillSelector(*w.comboHouse, houseSelector(priceList_, DefaultResort));
-  fillSelector(*w.comboMonth, monthSelector(priceList_));
-  fillSelector(*w.comboShift, shiftSelector(priceList_, selectorText(*w.comboMonth), selectorText(*w.comboResort),
-                                            selectorText(*w.comboHouse)));
 }
 
 int Startup::endProgram() {

@@ -49,7 +49,6 @@ class Startup {
   // The single exit: releases the window, the event loop, the FTP
   // connection and the open price-list file; returns the exit code.
   int endProgram();
-  void fillSelectors();
 
   std::filesystem::path directory_;
   StartupObserver* observer_;

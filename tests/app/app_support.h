@@ -1,0 +1,80 @@
+// Shared helpers of the window's tests: the Qt application, the sample price
+// list, a window filled as at start-up, and an answerer of message boxes.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/event_loop.h"
+#include "app/fonts.h"
+#include "app/main_window.h"
+#include "platform/crypto.h"
+#include "pricelist/model.h"
+#include "pricelist/selection.h"
+
+namespace kalkulo::apptest {
+
+// The process's QApplication (created on first use, never quits on its own).
+QApplication& qtApp();
+
+// assets/sample/cenovnik.txt as UTF-8, and the model built from it.
+std::string samplePriceListText();
+PriceList samplePriceList();
+std::string sampleAvailabilityText();
+
+// The text as UTF-16 / a QString as UTF-16.
+std::u16string q16(const QString& text);
+
+// A window built and filled as at start-up (initial states, selectors from
+// the sample price list), not shown unless asked.
+struct FilledWindow {
+  explicit FilledWindow(const PriceList& list, bool show = true);
+  Fonts fonts;
+  SelectionState selection;
+  std::unique_ptr<MainWindow> window;
+};
+
+struct Message {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  Qt::TextFormat format = Qt::AutoText;
+  int buttonCount = 0;
+  bool modal = false;
+  bool windowVisible = false;  // mainWindow was shown when the box appeared
+};
+
+// Answers every message box that appears by clicking its OK button, and
+// records what it showed.
+class MessageAnswerer : public QObject {
+  Q_OBJECT
+ public:
+  MessageAnswerer();
+  std::vector<Message> messages;
+
+ private:
+  void poll();
+  QTimer timer_;
+};
+
+// A cipher key for tests and the settings file that names it.
+CipherKey testCipherKey();
+std::string testKeyHex();
+std::string testIvHex();
+// Enciphers a price-list text as the agency's tool does.
+std::string encipher(std::string_view plainText, const CipherKey& key);
+// kalkulo.ini for a server on 127.0.0.1:port.
+std::string settingsFileText(std::uint16_t port, const std::string& user, const std::string& password,
+                             const std::string& webHost = "www.veluna.example");
+
+// The sample price list with its first line replaced.
+std::string sampleWithHeader(std::string_view headerLine);
+
+}  // namespace kalkulo::apptest

@@ -1,0 +1,307 @@
+// The main window: its controls, initial states, artwork and the drawing of
+// the offers into the result tree.
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QPushButton>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+#include "app/offer_tree.h"
+#include "app/png_image.h"
+#include "app_support.h"
+
+namespace kalkulo {
+namespace {
+
+using apptest::FilledWindow;
+using apptest::q16;
+
+enum class Font { Controls, Captions, Note, Default };
+
+struct ControlSpec {
+  const char* name;
+  const char* kind;  // Qt class
+  int x, y, w, h;
+  const char* caption;  // UTF-8; nullptr where the control has none
+  Font font;
+  std::vector<const char*> items;
+};
+
+// In the order of creation.
+const std::vector<ControlSpec> Controls = {
+    {"buttonTransport", "QPushButton", 410, 40, 130, 30, "Sopstveni", Font::Controls, {}},
+    {"comboResort", "QComboBox", 600, 40, 130, 30, nullptr, Font::Controls, {}},
+    {"comboHouse", "QComboBox", 600, 110, 130, 30, nullptr, Font::Controls, {}},
+    {"comboMonth", "QComboBox", 790, 40, 130, 30, nullptr, Font::Controls, {}},
+    {"comboShift", "QComboBox", 790, 110, 130, 30, nullptr, Font::Controls, {}},
+    {"frameGroupAccommodation", "QGroupBox", 580, 10, 170, 150, "", Font::Default, {}},
+    {"frameGroupPeriod", "QGroupBox", 770, 10, 170, 150, "", Font::Default, {}},
+    {"frameGroupTransport", "QGroupBox", 390, 10, 170, 150, "", Font::Default, {}},
+    {"frameAdults", "QGroupBox", 250, 10, 110, 50, "Odrasli", Font::Captions, {}},
+    {"comboDeparture", "QComboBox", 410, 110, 130, 30, nullptr, Font::Controls, {}},
+    {"frameChildren6to12", "QGroupBox", 250, 60, 110, 50, "Deca od 6 do 12", Font::Captions, {}},
+    {"frameChildrenUnder6", "QGroupBox", 250, 110, 110, 50, "Deca do 6", Font::Captions, {}},
+    {"frameTransport", "QGroupBox", 400, 20, 150, 60, "Vid prevoza", Font::Captions, {}},
+    {"frameDeparture", "QGroupBox", 400, 90, 150, 60, "Mesto polaska", Font::Captions, {}},
+    {"frameResort", "QGroupBox", 590, 20, 150, 60, "Letovalište", Font::Captions, {}},
+    {"frameHouse", "QGroupBox", 590, 90, 150, 60, "Kuća", Font::Captions, {}},
+    {"frameMonth", "QGroupBox", 780, 20, 150, 70, "Mesec", Font::Captions, {}},
+    {"frameShift", "QGroupBox", 780, 90, 150, 60, "Smena", Font::Captions, {}},
+    {"treeOffers", "QTreeWidget", 10, 170, 950, 420, nullptr, Font::Controls, {}},
+    {"comboAdults", "QComboBox", 300, 30, 50, 20, nullptr, Font::Default, {"6", "5", "4", "3", "2", "1"}},
+    {"comboChildren6to12", "QComboBox", 300, 80, 50, 20, nullptr, Font::Default, {"3", "2", "1", "0"}},
+    {"comboChildrenUnder6", "QComboBox", 300, 130, 50, 20, nullptr, Font::Default, {"3", "2", "1", "0"}},
+    {"imageLogo", "QLabel", 20, 20, 207, 135, nullptr, Font::Default, {}},
+    {"textDisclaimer", "QLabel", 650, 590, 320, 10,
+     "Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta.", Font::Note,
+     {}},
+};
+
+// A window built as buildMainWindow builds it, before any state is set.
+struct BareWindow {
+  BareWindow() : fonts((apptest::qtApp(), loadFonts())), window(fonts, WindowLeft, WindowTop, ClientWidth, ClientHeight) {}
+  Fonts fonts;
+  MainWindow window;
+};
+
+TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
+  BareWindow bare;
+  std::vector<QWidget*> created;
+  for (QObject* child : bare.window.children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child)) created.push_back(widget);
+  }
+  ASSERT_EQ(created.size(), Controls.size());
+  for (std::size_t i = 0; i < Controls.size(); ++i) {
+    const ControlSpec& spec = Controls[i];
+    SCOPED_TRACE(spec.name);
+    QWidget* widget = created[i];
+    EXPECT_EQ(widget->objectName().toStdString(), spec.name);
+    EXPECT_STREQ(widget->metaObject()->className(), spec.kind);
+    if (widget == bare.window.textDisclaimer) {
+      // The sentence is wider than its 320 pixels at 6 pt: it keeps its line
+      // at the bottom right and grows to the left, never past the window.
+      const QRect r = widget->geometry();
+      const int text = widget->fontMetrics().horizontalAdvance(bare.window.textDisclaimer->text());
+      EXPECT_EQ(r.y(), spec.y);
+      EXPECT_EQ(r.height(), spec.h);
+      EXPECT_GE(r.width(), std::max(spec.w, text));
+      EXPECT_LE(r.x(), spec.x);
+      EXPECT_LE(r.x() + r.width(), ClientWidth);
+      EXPECT_GE(r.x() + r.width(), ClientWidth - 10);
+    } else {
+      EXPECT_EQ(widget->geometry(), QRect(spec.x, spec.y, spec.w, spec.h));
+    }
+
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+      EXPECT_EQ(box->title(), QString::fromUtf8(spec.caption));
+      // Frames only draw: a click passes through to the control below.
+      EXPECT_TRUE(box->testAttribute(Qt::WA_TransparentForMouseEvents));
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      EXPECT_EQ(button->text(), QString::fromUtf8(spec.caption));
+    } else if (auto* label = qobject_cast<QLabel*>(widget); label && spec.caption) {
+      EXPECT_EQ(label->text(), QString::fromUtf8(spec.caption));
+      EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+      EXPECT_FALSE(combo->isEditable());
+      std::vector<std::string> items;
+      for (int k = 0; k < combo->count(); ++k) items.push_back(combo->itemText(k).toStdString());
+      EXPECT_EQ(items, std::vector<std::string>(spec.items.begin(), spec.items.end()));
+    }
+
+    if (spec.font == Font::Default) {
+      EXPECT_FALSE(widget->testAttribute(Qt::WA_SetFont));
+      EXPECT_EQ(widget->font(), QApplication::font(widget));
+    } else {
+      const int points = spec.font == Font::Controls ? 12 : spec.font == Font::Captions ? 8 : 6;
+      EXPECT_EQ(widget->font().family(), "Arial");
+      EXPECT_EQ(widget->font().pointSize(), points);
+      // "Arial" is drawn with its metric twin.
+      EXPECT_EQ(QFontInfo(widget->font()).family(), "Liberation Sans");
+      EXPECT_FALSE(widget->font().bold());
+      EXPECT_FALSE(widget->font().italic());
+    }
+  }
+}
+
+TEST(MainWindowTest, FixedWindowWithoutMaximiseBox) {
+  BareWindow bare;
+  MainWindow& w = bare.window;
+  EXPECT_EQ(w.objectName(), "mainWindow");
+  EXPECT_EQ(w.windowTitle(), "Veluna Kalkulo");
+  EXPECT_EQ(w.size(), QSize(970, 600));
+  EXPECT_EQ(w.minimumSize(), QSize(970, 600));
+  EXPECT_EQ(w.maximumSize(), QSize(970, 600));
+  EXPECT_EQ(w.pos(), QPoint(300, 300));
+  const Qt::WindowFlags flags = w.windowFlags();
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_FALSE(w.windowIcon().isNull());
+  for (int size : {32, 64, 96, 128, 256}) {
+    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(size, size))) << size;
+  }
+  // The tree: no header, lines and buttons at the root.
+  EXPECT_TRUE(w.treeOffers->isHeaderHidden());
+  EXPECT_TRUE(w.treeOffers->rootIsDecorated());
+  EXPECT_EQ(w.treeOffers->topLevelItemCount(), 0);
+}
+
+TEST(MainWindowTest, InitialControlStates) {
+  BareWindow bare;
+  MainWindow& w = bare.window;
+  SelectionState selection;
+  selection.byBus = true;
+  w.setInitialControlStates(selection);
+  w.show();
+  EXPECT_EQ(w.comboAdults->currentText(), "2");
+  EXPECT_EQ(w.comboAdults->currentIndex(), 4);
+  EXPECT_EQ(w.comboChildren6to12->currentText(), "0");
+  EXPECT_EQ(w.comboChildrenUnder6->currentText(), "0");
+  EXPECT_EQ(w.buttonTransport->text(), "Sopstveni");
+  EXPECT_FALSE(selection.byBus);
+  EXPECT_FALSE(w.frameDeparture->isVisible());
+  EXPECT_FALSE(w.comboDeparture->isVisible());
+  EXPECT_TRUE(w.frameTransport->isVisible());
+  // The logo at its natural size, corners transparent.
+  const QPixmap logo = w.imageLogo->pixmap();
+  ASSERT_FALSE(logo.isNull());
+  EXPECT_EQ(logo.size(), QSize(207, 135));
+  EXPECT_EQ(w.imageLogo->geometry(), QRect(20, 20, 207, 135));
+  const QImage image = logo.toImage();
+  EXPECT_TRUE(image.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(image.pixel(206, 134)), 0);
+  EXPECT_EQ(qAlpha(image.pixel(103, 67)), 255);
+}
+
+TEST(MainWindowTest, TransparentLogoCornersShowTheWindowBackground) {
+  BareWindow bare;
+  SelectionState selection;
+  bare.window.setInitialControlStates(selection);
+  bare.window.show();
+  const QImage shot = bare.window.grab().toImage();
+  const QColor face = bare.window.palette().color(QPalette::Window);
+  EXPECT_EQ(QColor(shot.pixel(20, 20)), face);
+  EXPECT_NE(QColor(shot.pixel(20 + 103, 20 + 67)), face);
+}
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(PngDecoderTest, DecodesTheLogoAsRgba) {
+  const auto bytes = readBytes(std::filesystem::path(KALKULO_ASSETS_DIR) / "logo.png");
+  const PngResult result = decodePng(bytes);
+  ASSERT_TRUE(result.image) << result.error;
+  EXPECT_EQ(result.image->width, 207u);
+  EXPECT_EQ(result.image->height, 135u);
+  ASSERT_EQ(result.image->pixels.size(), 207u * 135u * 4u);
+  EXPECT_EQ(result.image->pixels[3], 0);  // alpha of the top-left corner
+}
+
+TEST(PngDecoderTest, DamagedInputGivesAnErrorNotACrash) {
+  const auto logo = readBytes(std::filesystem::path(KALKULO_ASSETS_DIR) / "logo.png");
+  std::vector<std::uint8_t> flipped = logo;
+  flipped[flipped.size() / 2] ^= 0xff;  // a data chunk with a bad CRC
+  const std::vector<std::vector<std::uint8_t>> cases = {
+      {},
+      {0x89, 'P', 'N', 'G'},
+      std::vector<std::uint8_t>(logo.begin(), logo.begin() + 60),
+      std::vector<std::uint8_t>(logo.begin(), logo.begin() + static_cast<long>(logo.size() / 2)),
+      flipped,
+      std::vector<std::uint8_t>(100, 'x'),
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const PngResult result = decodePng(cases[i]);
+    EXPECT_FALSE(result.image) << "case " << i;
+    EXPECT_FALSE(result.error.empty()) << "case " << i;
+  }
+  // A size limit refuses images that are too large.
+  EXPECT_FALSE(decodePng(logo, 100).image);
+}
+
+// The tree as text: each item's text, its children in parentheses.
+std::string shape(QTreeWidgetItem* item) {
+  std::string out = item->text(0).toStdString();
+  if (item->childCount() > 0) {
+    out += "(";
+    for (int i = 0; i < item->childCount(); ++i) out += (i ? " " : "") + shape(item->child(i));
+    out += ")";
+  }
+  return out;
+}
+
+std::string shape(const QTreeWidget& tree) {
+  std::string out;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) out += (i ? " " : "") + shape(tree.topLevelItem(i));
+  return out;
+}
+
+struct DepthCase {
+  const char* depths;  // one digit per item, items named a, b, c, ... in order
+  const char* expected;
+};
+
+TEST(OfferTreeTest, DepthRule) {
+  const std::vector<DepthCase> cases = {
+      {"012", "a(b(c))"},
+      {"0112012", "a(b c(d)) e(f(g))"},
+      {"00", "a b"},
+      {"1", "a"},               // the first item stands at the top whatever its depth
+      {"2", "a"},
+      {"12", "a(b)"},           // under the first item, which has depth 1
+      {"21", "a b"},            // no depth 0 before the second: top level
+      {"02", "a b"},            // no depth 1 before the second: top level
+      {"0120", "a(b(c)) d"},
+      {"01202", "a(b(c e)) d"},  // depth 2 hangs under the nearest depth 1, even across a unit line
+      {"0101", "a(b) c(d)"},
+  };
+  FilledWindow filled(PriceList{}, false);
+  QTreeWidget& tree = *filled.window->treeOffers;
+  for (const DepthCase& c : cases) {
+    std::vector<OfferItem> items;
+    for (const char* d = c.depths; *d; ++d) {
+      items.push_back({*d - '0', std::u16string(1, static_cast<char16_t>(u'a' + (d - c.depths))), false});
+    }
+    drawOffers(tree, items);
+    EXPECT_EQ(shape(tree), c.expected) << c.depths;
+  }
+}
+
+TEST(OfferTreeTest, SoldItemsGreyNothingExpandedOrSelectedAndTheTreeIsRebuilt) {
+  FilledWindow filled(PriceList{}, true);
+  QTreeWidget& tree = *filled.window->treeOffers;
+  drawOffers(tree, {{0, u"old", false}});
+  const std::vector<OfferItem> items = {
+      {0, u"(prodato) Smeštaj (studio) u kući Vila A košta: 420€", true},
+      {1, u"Rani booking popust je 10%. Konačna cena: 378€", true},
+      {2, u"uplata do 31.03.", true},
+      {0, u" Smeštaj (studio) u kući Vila B košta: 300€", false},
+      {1, u"<b>not markup</b>", false},
+  };
+  drawOffers(tree, items);
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  QTreeWidgetItem* sold = tree.topLevelItem(0);
+  QTreeWidgetItem* free = tree.topLevelItem(1);
+  EXPECT_EQ(q16(sold->text(0)), items[0].text);
+  EXPECT_EQ(q16(sold->child(0)->child(0)->text(0)), u"uplata do 31.03.");
+  const QColor grey(180, 180, 180);
+  for (QTreeWidgetItem* item : {sold, sold->child(0), sold->child(0)->child(0)}) {
+    EXPECT_EQ(item->foreground(0).color(), grey);
+  }
+  for (QTreeWidgetItem* item : {free, free->child(0)}) {
+    EXPECT_EQ(item->foreground(0).style(), Qt::NoBrush);  // the tree's own colour
+  }
+  EXPECT_FALSE(sold->isExpanded());
+  EXPECT_TRUE(tree.selectedItems().isEmpty());
+  EXPECT_EQ(free->child(0)->text(0), "<b>not markup</b>");
+}
+
+}  // namespace
+}  // namespace kalkulo
