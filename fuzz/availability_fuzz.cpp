@@ -1,0 +1,7 @@
+// libFuzzer entry point; the work is in harness.h.
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kalkulo::fuzz::availabilityInput(std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}
