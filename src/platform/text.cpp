@@ -4,21 +4,15 @@
 
 #include <utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kalkulo {
 
 namespace {
 
 constexpr char16_t ReplacementChar = 0xFFFD;
-
-void appendCodePoint(std::u16string& out, std::uint32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
 
 int digitValue(char16_t c, int base) {
   int v = -1;
@@ -32,37 +26,97 @@ int digitValue(char16_t c, int base) {
   return v < base ? v : -1;
 }
 
-}  // namespace
-
-std::u16string utf8ToUtf16(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
+// Converts into out, which has room for one unit per input byte (no UTF-8
+// sequence gives more UTF-16 units than it has bytes); returns the units
+// written. With StopAtZero the text ends at the first zero byte.
+template <bool StopAtZero>
+std::size_t convertUtf8(std::string_view utf8, char16_t* const out) {
   const char* it = utf8.data();
   const char* const end = it + utf8.size();
+  char16_t* dst = out;
   while (it != end) {
-    // ASCII runs are the common case and need no decoder.
+#if defined(__SSE2__)
+    // ASCII is the common case: sixteen bytes at a time are widened to
+    // sixteen units. Where a chunk holds other bytes (or a zero byte that
+    // ends the text), only its plain start counts; the rest of the stored
+    // units is overwritten afterwards (there is room, since the output never
+    // runs ahead of the input).
+    while (end - it >= 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it));
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(chunk, zero));
+      int special = _mm_movemask_epi8(chunk);
+      if constexpr (StopAtZero) {
+        special |= _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero));
+      }
+      if (special != 0) {
+        const int ascii = __builtin_ctz(static_cast<unsigned>(special));
+        it += ascii;
+        dst += ascii;
+        break;
+      }
+      it += 16;
+      dst += 16;
+    }
+    if (it == end) {
+      break;
+    }
+#endif
     const auto byte = static_cast<unsigned char>(*it);
+    if (StopAtZero && byte == 0) {
+      break;
+    }
     if (byte < 0x80) {
-      out.push_back(static_cast<char16_t>(byte));
+      *dst++ = static_cast<char16_t>(byte);
       ++it;
       continue;
     }
-    // The library validates every other sequence; an invalid one is replaced
-    // by one U+FFFD and its stray continuation bytes are skipped, as
-    // utf8::replace_invalid does.
+    // The library validates every other sequence; an invalid or truncated
+    // one becomes one U+FFFD, together with the continuation bytes that
+    // follow its first byte.
     std::uint32_t cp = 0;
     const char* seq = it;
     if (utf8::internal::validate_next(seq, end, cp) == utf8::internal::UTF8_OK) {
-      appendCodePoint(out, cp);
+      if (cp < 0x10000) {
+        *dst++ = static_cast<char16_t>(cp);
+      } else {
+        cp -= 0x10000;
+        *dst++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *dst++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      }
       it = seq;
     } else {
-      out.push_back(ReplacementChar);
+      *dst++ = ReplacementChar;
       ++it;
       while (it != end && utf8::internal::is_trail(*it)) {
         ++it;
       }
     }
   }
+  return static_cast<std::size_t>(dst - out);
+}
+
+template <bool StopAtZero>
+void convertInto(std::string_view utf8, std::u16string& out) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  out.resize_and_overwrite(utf8.size(),
+                           [utf8](char16_t* buffer, std::size_t) { return convertUtf8<StopAtZero>(utf8, buffer); });
+#else
+  out.resize(utf8.size());
+  out.resize(convertUtf8<StopAtZero>(utf8, out.data()));
+#endif
+}
+
+}  // namespace
+
+void utf8ToUtf16(std::string_view utf8, std::u16string& out) { convertInto<false>(utf8, out); }
+
+void utf8ToUtf16UntilZero(std::string_view utf8, std::u16string& out) { convertInto<true>(utf8, out); }
+
+std::u16string utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  utf8ToUtf16(utf8, out);
   return out;
 }
 

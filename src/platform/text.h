@@ -15,6 +15,12 @@ namespace kalkulo {
 // UTF-8 to UTF-16. Every invalid or truncated sequence becomes one U+FFFD.
 std::u16string utf8ToUtf16(std::string_view utf8);
 
+// The same, into out (replacing its content and reusing its storage).
+void utf8ToUtf16(std::string_view utf8, std::u16string& out);
+
+// The same, with the text ending at the first zero byte (or at the end).
+void utf8ToUtf16UntilZero(std::string_view utf8, std::u16string& out);
+
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);
 

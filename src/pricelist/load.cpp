@@ -22,8 +22,7 @@ std::u16string_view loadFailureText(LoadFailure failure) {
 }
 
 LoadFailure priceListTextOf(std::string_view plainBytes, std::u16string& text) {
-  const std::size_t zero = plainBytes.find('\0');
-  text = utf8ToUtf16(plainBytes.substr(0, zero));
+  utf8ToUtf16UntilZero(plainBytes, text);
   if (text.size() < 3 || std::u16string_view(text).substr(0, 3) != u"dat") {
     text.clear();
     return LoadFailure::BadSignature;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace kalkulo {
 namespace {
@@ -157,6 +159,50 @@ TEST(Utf8ToUtf16, InvalidSequencesBecomeReplacementCharacters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8ToUtf16(c.utf8), c.text);
+  }
+}
+
+// Long texts go through the converter sixteen bytes at a time; texts built
+// from pieces with known results put every kind of piece at every offset of
+// such a chunk.
+TEST(Utf8ToUtf16, RandomMixturesAcrossChunkBoundaries) {
+  struct Piece {
+    std::string_view utf8;
+    std::u16string_view text;
+  };
+  const Piece pieces[] = {
+      {"a", u"a"},
+      {"0123456789abcdefXYZ", u"0123456789abcdefXYZ"},
+      {"\xC4\x8D", u"č"},
+      {"\xE2\x82\xAC", u"€"},
+      {"\xF0\x9F\x98\x80", u"😀"},
+      {"\xFF", u"\uFFFD"},
+      {"\xE2\x82", u"\uFFFD"},       // truncated
+      {"\xC0\xAF", u"\uFFFD"},       // overlong
+      {std::string_view("\0", 1), std::u16string_view(u"\0", 1)},
+  };
+  std::mt19937 gen(2025);
+  for (int round = 0; round < 3000; ++round) {
+    std::string utf8;
+    std::u16string all;
+    std::u16string untilZero;
+    bool zeroSeen = false;
+    const int count = static_cast<int>(gen() % 60) + 1;
+    for (int i = 0; i < count; ++i) {
+      // Mostly ASCII, as in a price list.
+      const std::size_t pick = gen() % 4 == 0 ? gen() % std::size(pieces) : gen() % 2;
+      const Piece& piece = pieces[pick];
+      utf8 += piece.utf8;
+      all += piece.text;
+      zeroSeen = zeroSeen || piece.utf8 == std::string_view("\0", 1);
+      if (!zeroSeen) {
+        untilZero += piece.text;
+      }
+    }
+    ASSERT_EQ(utf8ToUtf16(utf8), all) << "round " << round;
+    std::u16string out = u"previous content that is longer than most of the texts above";
+    utf8ToUtf16UntilZero(utf8, out);
+    ASSERT_EQ(out, untilZero) << "round " << round;
   }
 }
 
