@@ -261,5 +261,12 @@ TEST_F(SettingsTest, CipherSettingsAlone) {
   EXPECT_EQ(result.error.setting, "pricelist/iv");
 }
 
+TEST_F(SettingsTest, SampleSettingsFileIsComplete) {
+  const SettingsResult result = loadSettings(KALKULO_ASSETS_DIR "/sample/kalkulo.ini");
+  ASSERT_TRUE(result.settings) << describeSettingsError(result.error, "kalkulo.ini");
+  EXPECT_EQ(result.settings->ftp.host, "127.0.0.1");
+  EXPECT_EQ(result.settings->webHost, "www.veluna.example");
+}
+
 }  // namespace
 }  // namespace kalkulo

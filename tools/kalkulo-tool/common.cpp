@@ -81,8 +81,9 @@ std::optional<std::u16string> readPriceListText(const std::string& file, bool pl
     return std::nullopt;
   }
   if (plain) {
-    const std::string_view view(*bytes);
-    return utf8ToUtf16(view.substr(0, view.find('\0')));
+    std::u16string text;
+    utf8ToUtf16UntilZero(*bytes, text);
+    return text;
   }
   const std::optional<CipherKey> key = resolveKey(options);
   if (!key) {
