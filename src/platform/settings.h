@@ -41,13 +41,21 @@ struct SettingsResult {
 inline constexpr const char* SettingsFileName = "kalkulo.ini";
 
 // Reads every setting. The first setting that is missing or malformed is
-// named in the error; a secret's value is never part of it.
+// named in the error; a secret's value is never part of it. Values follow
+// QSettings' INI rules: a value with commas, semicolons, quotes or blanks at
+// either end is best written in double quotes (an unquoted value with commas
+// is joined back at the commas). The password may be empty but must be
+// there; it and the user name must not hold control characters. QSettings
+// caches parsed files within a process by name, size and time, so a file
+// rewritten within the same moment may be read as it was.
 SettingsResult loadSettings(const std::filesystem::path& file);
 
 // Reads only the cipher key and IV (what the tools need).
 SettingsResult loadCipherSettings(const std::filesystem::path& file);
 
-// Messages naming the setting: English for the tools, Serbian for the window.
+// Messages naming the setting: English for the tools (without a final full
+// stop, to follow "kalkulo-tool: "), Serbian for the window's "Problem" box
+// (complete, ending with "Izvršenje se obustavlja.").
 std::string describeSettingsError(const SettingsError& error, const std::filesystem::path& file);
 std::u16string describeSettingsErrorSerbian(const SettingsError& error, const std::filesystem::path& file);
 
