@@ -54,6 +54,15 @@ bool isEuroKeyword(std::u16string_view key) {
   return key == u"klase popusta u evrima" || key == u"klasa popusta";
 }
 
+// Sizes the accommodation table for the rest of the text, so that a large
+// list is copied once: each row keeps at most its line and one comma, and one
+// field entry per comma plus two per row.
+void reserveAccommodation(std::u16string_view rest, TextTable& table) {
+  const auto commas = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), u','));
+  const auto lines = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), u'\n')) + 1;
+  table.reserve(rest.size() + lines, commas + 2 * lines, lines);
+}
+
 // Reads the four sections in one pass. Each section ends at its terminator
 // line; a text with fewer than four terminators leaves the later sections
 // empty, and lines after the fourth terminator are not read.
@@ -65,6 +74,9 @@ void readSections(std::u16string_view text, PriceList& list) {
     const std::u16string_view key = lineKey(line);
     if (key == detail::TerminatorKey) {
       ++section;
+      if (section == 4) {
+        reserveAccommodation(text.substr(cursor.position()), list.accommodationTable);
+      }
       continue;
     }
     switch (section) {
@@ -113,6 +125,10 @@ void buildResorts(PriceList& list) {
       continue;
     }
     const std::u16string_view house = table.cell(r, 2);
+    // Rows of one block repeat the resort and house of the row before.
+    if (r > table.firstRow() && resort == table.cell(r - 1, 1) && house == table.cell(r - 1, 2)) {
+      continue;
+    }
     const auto [it, added] = resortIndex.try_emplace(resort, list.resorts.size());
     if (added) {
       list.resorts.push_back(Resort{std::u16string(resort), {std::u16string(house)}});
@@ -123,33 +139,112 @@ void buildResorts(PriceList& list) {
   }
 }
 
-struct ShiftIndex {
-  std::unordered_set<std::u16string_view> resorts;
-  std::unordered_set<std::u16string_view> houses;
+// A set of 64-bit keys with open addressing, for the membership tests of the
+// month table (which shift entry already lists which name).
+class KeySet {
+ public:
+  // True when key was not in the set yet.
+  bool insert(std::uint64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+      grow();
+    }
+    const std::uint64_t stored = key + 1;  // 0 marks an empty slot
+    std::size_t i = slot(stored);
+    while (slots_[i] != 0) {
+      if (slots_[i] == stored) {
+        return false;
+      }
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i] = stored;
+    ++used_;
+    return true;
+  }
+
+ private:
+  std::size_t slot(std::uint64_t stored) const {
+    return static_cast<std::size_t>((stored * 0x9E3779B97F4A7C15ULL) >> 32) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+    for (const std::uint64_t stored : old) {
+      if (stored != 0) {
+        std::size_t i = slot(stored);
+        while (slots_[i] != 0) {
+          i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = stored;
+      }
+    }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t used_ = 0;
 };
 
-struct MonthIndex {
-  std::unordered_map<std::u16string_view, std::size_t> periods;
-  std::vector<ShiftIndex> shifts;
+// Numbers for the texts of the table, so that the hot loops compare integers;
+// the keys are views into the table, which no longer changes.
+class Names {
+ public:
+  std::uint32_t id(std::u16string_view name) {
+    return ids_.try_emplace(name, static_cast<std::uint32_t>(ids_.size())).first->second;
+  }
+
+ private:
+  std::unordered_map<std::u16string_view, std::uint32_t> ids_;
 };
 
-void enterShift(MonthEntry& month, MonthIndex& index, std::u16string_view period, std::u16string_view resort,
-                std::u16string_view house) {
-  const auto [it, added] = index.periods.try_emplace(period, month.shifts.size());
-  if (added) {
-    month.shifts.push_back(ShiftEntry{std::u16string(period), {std::u16string(resort)}, {std::u16string(house)}});
-    index.shifts.push_back(ShiftIndex{{resort}, {house}});
-    return;
+// Where a period stands in the month table: the one or two months it is
+// entered in (start month first), its entry in each, and a number for each
+// entry that keys the membership sets.
+struct PeriodPlace {
+  std::size_t count = 0;
+  std::array<std::size_t, 2> month{};
+  std::array<std::size_t, 2> entry{};
+  std::array<std::uint64_t, 2> id{};
+};
+
+class MonthBuilder {
+ public:
+  explicit MonthBuilder(PriceList& list) : list_(list) {}
+
+  // Enters the period in its start month and its end month (once when they
+  // are the same), each time adding the resort and the house unless the
+  // entry already lists them. A period seen for the first time gets a new
+  // entry at the end of each month's list.
+  void enter(std::u16string_view period, std::size_t startMonth, std::size_t endMonth, std::u16string_view resort,
+             std::uint32_t resortId, std::u16string_view house, std::uint32_t houseId) {
+    const auto [it, added] = places_.try_emplace(period);
+    PeriodPlace& place = it->second;
+    if (added) {
+      place.count = startMonth == endMonth ? 1 : 2;
+      place.month = {startMonth, endMonth};
+      for (std::size_t k = 0; k < place.count; ++k) {
+        std::vector<ShiftEntry>& shifts = list_.months[place.month[k]].shifts;
+        place.entry[k] = shifts.size();
+        place.id[k] = nextId_++;
+        shifts.push_back(ShiftEntry{std::u16string(period), {}, {}});
+      }
+    }
+    for (std::size_t k = 0; k < place.count; ++k) {
+      ShiftEntry& entry = list_.months[place.month[k]].shifts[place.entry[k]];
+      const std::uint64_t entryKey = place.id[k] << 32;
+      if (resorts_.insert(entryKey | resortId)) {
+        entry.resorts.emplace_back(resort);
+      }
+      if (houses_.insert(entryKey | houseId)) {
+        entry.houses.emplace_back(house);
+      }
+    }
   }
-  ShiftEntry& entry = month.shifts[it->second];
-  ShiftIndex& seen = index.shifts[it->second];
-  if (seen.resorts.insert(resort).second) {
-    entry.resorts.emplace_back(resort);
-  }
-  if (seen.houses.insert(house).second) {
-    entry.houses.emplace_back(house);
-  }
-}
+
+ private:
+  PriceList& list_;
+  std::unordered_map<std::u16string_view, PeriodPlace> places_;
+  std::uint64_t nextId_ = 0;
+  KeySet resorts_;
+  KeySet houses_;
+};
 
 // Every period of every column-header row goes into the month it starts in
 // and the month it ends in, for the resort and house of the block's first
@@ -160,7 +255,8 @@ void buildMonths(PriceList& list) {
   for (std::size_t m = 0; m < list.months.size(); ++m) {
     list.months[m] = MonthEntry{std::u16string(MonthNames[m]), {}};
   }
-  std::array<MonthIndex, 13> index;
+  MonthBuilder months(list);
+  Names names;
   const TextTable& table = list.accommodationTable;
   for (std::size_t h = table.firstRow(); table.hasRow(h); ++h) {
     if (table.cell(h, 1) != detail::ColumnHeaderKey || !table.hasRow(h + 2)) {
@@ -168,6 +264,8 @@ void buildMonths(PriceList& list) {
     }
     const std::u16string_view resort = table.cell(h + 2, 1);
     const std::u16string_view house = table.cell(h + 2, 2);
+    const std::uint32_t resortId = names.id(resort);
+    const std::uint32_t houseId = names.id(house);
     for (std::size_t f = FirstPriceField; f <= list.priceListColumnCount; ++f) {
       const std::u16string_view period = table.cell(h, f);
       if (period.empty()) {
@@ -178,10 +276,8 @@ void buildMonths(PriceList& list) {
       if (startMonth < 0 || startMonth > 12 || endMonth < 0 || endMonth > 12) {
         continue;
       }
-      const auto start = static_cast<std::size_t>(startMonth);
-      const auto end = static_cast<std::size_t>(endMonth);
-      enterShift(list.months[start], index[start], period, resort, house);
-      enterShift(list.months[end], index[end], period, resort, house);
+      months.enter(period, static_cast<std::size_t>(startMonth), static_cast<std::size_t>(endMonth), resort,
+                   resortId, house, houseId);
     }
   }
 }

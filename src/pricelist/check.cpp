@@ -20,7 +20,12 @@ constexpr std::size_t FirstPriceField = 9;
 constexpr std::size_t DateWindow = 30;
 constexpr int SectionCount = 4;
 
-std::string quoted(std::u16string_view text) { return "\"" + utf16ToUtf8(text) + "\""; }
+std::string quoted(std::u16string_view text) {
+  std::string out(1, '"');
+  out += utf16ToUtf8(text);
+  out += '"';
+  return out;
+}
 
 std::string number(std::int64_t value) { return std::to_string(value); }
 

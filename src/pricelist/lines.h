@@ -51,6 +51,8 @@ class LineCursor {
   // Of the line last returned: where it starts in the text and whether a
   // CR LF ended it.
   std::size_t lineStart() const { return lineStart_; }
+  // Where the next line starts.
+  std::size_t position() const { return pos_; }
   bool endedWithCrLf() const { return endedWithCrLf_; }
 
  private:

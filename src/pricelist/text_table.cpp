@@ -6,22 +6,36 @@ void TextTable::appendRow(std::u16string_view line) {
   if (rowStart_.empty()) {
     rowStart_.push_back(0);
   }
-  std::size_t kept = 0;
-  std::size_t pos = 0;
-  while (kept < columnCount_) {
-    const std::size_t comma = line.find(u',', pos);
-    const std::size_t end = comma == std::u16string_view::npos ? line.size() : comma;
-    fieldStart_.push_back(text_.size());
-    text_.append(line.substr(pos, end - pos));
-    text_.push_back(u',');
-    ++kept;
-    if (comma == std::u16string_view::npos) {
-      break;
+  if (columnCount_ > 0) {
+    // One pass over the line: note where each kept field starts, stop at the
+    // comma that would start a field beyond the grid, then copy the kept part
+    // at once and close it with our own comma.
+    const std::size_t base = text_.size();
+    fieldStart_.push_back(base);
+    std::size_t kept = 1;
+    std::size_t end = line.size();
+    const char16_t* const chars = line.data();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (chars[i] == u',') {
+        if (kept == columnCount_) {
+          end = i;
+          break;
+        }
+        fieldStart_.push_back(base + i + 1);
+        ++kept;
+      }
     }
-    pos = comma + 1;
+    text_.append(line.substr(0, end));
+    text_.push_back(u',');
   }
   fieldStart_.push_back(text_.size());
   rowStart_.push_back(fieldStart_.size());
+}
+
+void TextTable::reserve(std::size_t chars, std::size_t fields, std::size_t rows) {
+  text_.reserve(chars);
+  fieldStart_.reserve(fields);
+  rowStart_.reserve(rows + 1);
 }
 
 std::u16string_view TextTable::cell(std::size_t row, std::size_t field) const {

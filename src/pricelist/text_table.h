@@ -20,6 +20,11 @@ class TextTable {
   // Fields beyond the grid width are not kept; missing fields read as empty.
   void appendRow(std::u16string_view line);
 
+  // Room for rows still to be appended: chars characters of kept fields
+  // (with their commas), fields field entries (one per kept field plus one
+  // per row) and rows rows. Only a hint; appending works without it.
+  void reserve(std::size_t chars, std::size_t fields, std::size_t rows);
+
   // Row numbers of this table; lastRow() < firstRow() when it has no row.
   std::size_t firstRow() const { return firstRow_; }
   std::size_t rowCount() const { return rowStart_.empty() ? 0 : rowStart_.size() - 1; }
