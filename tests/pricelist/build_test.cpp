@@ -1,6 +1,7 @@
 // buildPriceList: sections, tables, resorts, months and their order, and
 // texts that do not keep to the format.
 #include "pricelist/build.h"
+#include "pricelist/check.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,45 @@ TEST(BuildPriceList, SampleListModel) {
     EXPECT_GT(list.months[m].shifts.size(), 1u) << m;
   }
   EXPECT_EQ(periods(list, 10), (std::vector<std::string>{"22.09-02.10"}));
+}
+
+}  // namespace
+}  // namespace kalkulo
+
+namespace kalkulo {
+namespace {
+
+// Texts cut from the pieces the format is made of, in random order: the
+// build and the checker end, and the model keeps its invariants.
+TEST(BuildPriceList, RandomTextsKeepInvariants) {
+  const std::vector<std::u16string> pieces = {
+      u"datum cenovnika,01.04.2026,x,2.5c,y,2026,,,,", u"\r\n", u"\r", u"\n", u",", u"@", u"grad", u"Sarti",
+      u"Vila", u"10.07-20.07", u"25.06-05.07", u"99.99-99.99", u"-1", u"", u"klasa popusta", u"1;2", u"300*/120",
+      u"Sve ku\u0107e", u",,,,,,,,"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string text;
+    const std::uint32_t count = next() % 80;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      text += pieces[next() % pieces.size()];
+    }
+    const PriceList list = buildPriceList(text);
+    for (const Resort& resort : list.resorts) {
+      EXPECT_FALSE(resort.houses.empty());
+    }
+    for (const MonthEntry& month : list.months) {
+      for (const ShiftEntry& shift : month.shifts) {
+        EXPECT_FALSE(shift.resorts.empty());
+        EXPECT_FALSE(shift.houses.empty());
+      }
+    }
+    EXPECT_GE(list.euroDiscountTable.rowCount(), 1u);
+    (void)checkPriceList(text);
+  }
 }
 
 }  // namespace
