@@ -1,3 +1,11 @@
+// The price model from the price-list text.
+//
+// Texts that break the format end with a defined model and never make the
+// build read outside the text or a table: a section without its terminator
+// runs to the end of the text (the later sections stay empty); text after the
+// last CR LF is read as a final line (see pricelist/lines.h); a column-header
+// row without two rows after it, and a period whose month reads outside 0 to
+// 12, add no shift entry. Everything is linear in the size of the text.
 #include "pricelist/build.h"
 
 #include <algorithm>
