@@ -20,15 +20,23 @@ constexpr int UnitsPerBlock = 10;
 constexpr int Resorts = 200;
 constexpr int PriceColumns = 8;
 
+void appendTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+// Ten-night shifts counted in a 30-day-month calendar from 01.05.
 std::string period(int start) {
-  // start: day of a 360-day calendar from 01.05; ten-night shifts.
-  auto date = [](int d) {
-    const int month = 5 + d / 30;
-    const int day = 1 + d % 30;
-    std::string s = (day < 10 ? "0" : "") + std::to_string(day) + "." + (month < 10 ? "0" : "") + std::to_string(month);
-    return s;
-  };
-  return date(start) + "-" + date(start + 10);
+  std::string s;
+  for (const int d : {start, start + 10}) {
+    if (!s.empty()) {
+      s += '-';
+    }
+    appendTwoDigits(s, 1 + d % 30);
+    s += '.';
+    appendTwoDigits(s, 5 + d / 30);
+  }
+  return s;
 }
 
 // Every block is its own house; resorts repeat, so the lists have 200
@@ -46,7 +54,8 @@ std::u16string generate() {
       text += "grad,objekat,tip smeštaja,kreveta,dete,klasa %,klasa €,raspoloživost";
       const int offset = (block * 7) % 40;
       for (int c = 0; c < PriceColumns; ++c) {
-        text += "," + period(offset + c * 10);
+        text += ',';
+        text += period(offset + c * 10);
       }
       text += "\r\n,,,,,,,,cena po smeni" + std::string(PriceColumns - 1, ',') + "\r\n";
     }
@@ -56,8 +65,14 @@ std::u16string generate() {
             std::to_string(capacity) + ",1,1,A,R" + std::to_string(resort) +
             "|" + std::to_string(block) + "|" + std::to_string(u % UnitsPerBlock);
     for (int c = 0; c < PriceColumns; ++c) {
-      text += (c % 2 == 0) ? "," + std::to_string(200 + c * 10) + "*/" + std::to_string(80 + c)
-                           : "," + std::to_string(450 + c * 25);
+      text += ',';
+      if (c % 2 == 0) {
+        text += std::to_string(200 + c * 10);
+        text += "*/";
+        text += std::to_string(80 + c);
+      } else {
+        text += std::to_string(450 + c * 25);
+      }
     }
     text += "\r\n";
   }
