@@ -46,6 +46,8 @@ Availability parseAvailability(std::u16string_view text) {
   // dates is still read in linear time; result keeps the order of first
   // appearance.
   std::unordered_map<std::u16string, std::size_t> byDate;
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n'));
+  byDate.reserve(std::min<std::size_t>(lines, 1u << 16));
   std::u16string line;
   std::size_t start = 0;
   // Only text ended by a line feed is read; the rest after the last one is not.

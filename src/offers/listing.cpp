@@ -1,8 +1,9 @@
 #include "offers/listing.h"
 
-#include <unordered_set>
+#include <functional>
 
 #include "offers/quote.h"
+#include "offers/same_text.h"
 #include "platform/text.h"
 
 namespace kalkulo {
@@ -15,7 +16,9 @@ constexpr std::u16string_view SoldPrefix = u"(prodato)";
 constexpr std::size_t FirstShiftColumn = 9;
 
 // Sold keys of the selected shift, gathered on the first lookup only, so that
-// listing many units against a long availability file stays linear.
+// listing many units against a long availability file stays linear. An open
+// addressing table of the record keys with their hashes (no allocation per
+// key, and a probe reads a key's text only when the hashes agree).
 class SoldKeys {
  public:
   SoldKeys(const Availability& availability, std::u16string_view shift)
@@ -26,20 +29,63 @@ class SoldKeys {
       return false;
     }
     if (!built_) {
-      for (const UnitAvailability& u : records_->units) {
-        if (u.available == 0) {
-          sold_.insert(u.unitKey);
-        }
-      }
-      built_ = true;
+      build();
     }
-    return sold_.contains(unitKey);
+    if (slots_.empty()) {
+      return false;
+    }
+    const std::size_t h = hash(unitKey);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.key == nullptr) {
+        return false;
+      }
+      if (slot.hash == h && *slot.key == unitKey) {
+        return true;
+      }
+    }
   }
 
  private:
+  struct Slot {
+    std::size_t hash = 0;
+    const std::u16string* key = nullptr;
+  };
+
+  static std::size_t hash(std::u16string_view key) { return std::hash<std::u16string_view>{}(key); }
+
+  void build() {
+    built_ = true;
+    std::size_t sold = 0;
+    for (const UnitAvailability& u : records_->units) {
+      sold += u.available == 0 ? 1 : 0;
+    }
+    if (sold == 0) {
+      return;
+    }
+    std::size_t size = 16;
+    while (size < 2 * sold) {
+      size *= 2;
+    }
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    for (const UnitAvailability& u : records_->units) {
+      if (u.available != 0) {
+        continue;
+      }
+      const std::size_t h = hash(u.unitKey);
+      std::size_t i = h & mask_;
+      while (slots_[i].key != nullptr) {  // duplicates may take a slot each
+        i = (i + 1) & mask_;
+      }
+      slots_[i] = Slot{h, &u.unitKey};
+    }
+  }
+
   const ShiftAvailability* records_;
   bool built_ = false;
-  std::unordered_set<std::u16string_view> sold_;
+  std::vector<Slot> slots_;  // at most half full
+  std::size_t mask_ = 0;
 };
 
 // Calls emit(piece, index) for each piece of a description cut at the line
@@ -71,8 +117,9 @@ class Lister {
   Lister(const PriceList& list, const SelectionState& selection, const Availability& availability)
       : list_(list), selection_(selection), pricer_(list, selection), sold_(availability, selection.shift) {}
 
+  // Lists a row whose field 1 equals the selected resort.
   void listUnit(std::size_t row, std::size_t shiftColumn) {
-    const std::optional<UnitQuote> quote = pricer_.quote(row, shiftColumn);
+    const std::optional<UnitQuote> quote = pricer_.quoteOfResortRow(row, shiftColumn);
     if (!quote) {
       return;
     }
@@ -144,7 +191,7 @@ std::vector<OfferItem> listOffers(const PriceList& list, const SelectionState& s
     // never reads past the last row.
     std::size_t r = table.firstRow();
     while (r + 1 < end) {
-      if (table.cell(r, 1) != HeaderRowKey) {
+      if (!sameText(table.cell(r, 1), HeaderRowKey)) {
         ++r;
         continue;
       }
@@ -155,11 +202,11 @@ std::vector<OfferItem> listOffers(const PriceList& list, const SelectionState& s
       }
       for (r += 2; r < end; ++r) {
         const std::u16string_view resort = table.cell(r, 1);
-        if (resort == HeaderRowKey) {
+        if (sameText(resort, HeaderRowKey)) {
           break;
         }
         // A row of another resort never fits; spare it the pricing.
-        if (resort == selection.resort) {
+        if (sameText(resort, selection.resort)) {
           lister.listUnit(r, shiftColumn);
         }
       }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "offers/dates.h"
+#include "offers/same_text.h"
 #include "platform/text.h"
 
 namespace kalkulo {
@@ -71,6 +72,7 @@ UnitPricer::UnitPricer(const PriceList& list, const SelectionState& selection)
   const std::int64_t total = selection.totalPersons;
   totalText_ = decimalText(total);
   totalLessOneText_ = decimalText(sub(total, 1));
+  allHouses_ = selection.house == AllHousesItem;
   const std::int64_t year = list.priceListYear;
   loneAdultOutOfSeason_ = selection.adults == u"1" && total == 1 && isOutOfSeason(selection.shift, year);
   startDay_ = shiftStartDay(selection.shift, year);
@@ -96,29 +98,35 @@ UnitPricer::UnitPricer(const PriceList& list, const SelectionState& selection)
   }
 }
 
-bool UnitPricer::fits(std::size_t row, std::u16string_view priceCell) const {
+// The house and size tests; the price cell is tested by the caller, after
+// them, so that rows of other houses or sizes cost no read of it.
+bool UnitPricer::fitsHouseAndSize(std::size_t row) const {
   const TextTable& table = list_.accommodationTable;
-  if (table.cell(row, 1) != selection_.resort) {
-    return false;
-  }
-  if (table.cell(row, 2) != selection_.house && selection_.house != AllHousesItem) {
+  if (!allHouses_ && !sameText(table.cell(row, 2), selection_.house)) {
     return false;
   }
   const std::u16string_view capacity = table.cell(row, 4);
-  const bool exactSize = capacity == totalText_;
+  const bool exactSize = sameText(capacity, totalText_);
   const bool loneAdult = loneAdultOutOfSeason_ && capacity == u"2";
   const bool extraSmallChild =
       selection_.childrenUnder6 > 0 && capacity == totalLessOneText_ && readInteger(table.cell(row, 5)) > 0;
-  if (!exactSize && !loneAdult && !extraSmallChild) {
-    return false;
-  }
-  return priceCell != u"0";
+  return exactSize || loneAdult || extraSmallChild;
 }
 
 std::optional<UnitQuote> UnitPricer::quote(std::size_t row, std::size_t shiftColumn) const {
+  if (!sameText(list_.accommodationTable.cell(row, 1), selection_.resort)) {
+    return std::nullopt;
+  }
+  return quoteOfResortRow(row, shiftColumn);
+}
+
+std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size_t shiftColumn) const {
   const TextTable& table = list_.accommodationTable;
+  if (!fitsHouseAndSize(row)) {
+    return std::nullopt;
+  }
   const std::u16string_view cell = table.cell(row, shiftColumn);
-  if (!fits(row, cell)) {
+  if (cell == u"0") {  // not offered in this shift
     return std::nullopt;
   }
   const std::int64_t total = selection_.totalPersons;

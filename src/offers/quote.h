@@ -55,8 +55,12 @@ class UnitPricer {
   // `shiftColumn`, or nothing when the unit does not fit the party.
   std::optional<UnitQuote> quote(std::size_t row, std::size_t shiftColumn) const;
 
+  // The same for a row whose field 1 the caller has already found equal to
+  // the selected resort (the listing's walk), so that it is not read twice.
+  std::optional<UnitQuote> quoteOfResortRow(std::size_t row, std::size_t shiftColumn) const;
+
  private:
-  bool fits(std::size_t row, std::u16string_view priceCell) const;
+  bool fitsHouseAndSize(std::size_t row) const;
   void addPercentEntries(std::size_t row, UnitQuote& q) const;
   void addEuroEntries(std::size_t row, UnitQuote& q) const;
 
@@ -64,6 +68,7 @@ class UnitPricer {
   const SelectionState& selection_;
   std::u16string totalText_;           // decimal text of totalPersons
   std::u16string totalLessOneText_;    // decimal text of totalPersons - 1
+  bool allHouses_ = false;             // house is "Sve kuće"
   bool loneAdultOutOfSeason_ = false;  // one adult alone, shift out of season
   std::int64_t startDay_ = -1;
   std::int64_t deduction_ = 0;
