@@ -83,6 +83,8 @@ TEST(ToolQuote, StartUpSelectionWithSoldUnits) {
 }
 
 TEST(ToolQuote, JsonByBus) {
+  // The availability file marks the unit sold for this shift only after a
+  // zero byte, where reading stops.
   const ToolRun run =
       quote({Fixture, "--plain", "--bus", "--shift", "04.07-14.07", "--house", "Vila A", "--json", "--availability",
              FixtureAvailability});

@@ -69,7 +69,7 @@ std::optional<Availability> readAvailabilityFile(const std::string& file) {
 SelectionState makeSelection(const PriceList& list, const QuoteOptions& options) {
   SelectionState s;
   s.resort = options.resort ? utf8ToUtf16(*options.resort) : std::u16string(resortSelector(list).text());
-  s.house = options.house ? utf8ToUtf16(*options.house) : std::u16string(AllHousesItem);
+  s.house = options.house ? utf8ToUtf16(*options.house) : std::u16string(houseSelector(list, s.resort).text());
   s.departure =
       options.departure ? utf8ToUtf16(*options.departure) : std::u16string(departureSelector(list).text());
   if (options.shift) {
