@@ -80,14 +80,14 @@ void BM_DecryptCts(benchmark::State& state) {
 }
 BENCHMARK(BM_DecryptCts)->Unit(benchmark::kMillisecond);
 
-// The baseline: OpenSSL CBC over the same bytes (whole blocks), into a
-// buffer allocated per run as the decoder does.
+// The baseline: OpenSSL CBC over the same bytes (whole blocks) into a
+// buffer that is allocated once: the decryption alone.
 void BM_PlainOpenSslCbc(benchmark::State& state) {
   const std::string& cipher = cipherText();
   const std::size_t n = cipher.size() / 16 * 16;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  std::vector<std::uint8_t> plain(cipher.size());
   for (auto _ : state) {
-    std::vector<std::uint8_t> plain(cipher.size());
     int len = 0;
     int tail = 0;
     EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, benchKey().key.data(), benchKey().iv.data());

@@ -84,50 +84,56 @@ std::optional<AesBlock> parseHexBlock(std::string_view hex) {
   return out;
 }
 
-std::vector<std::uint8_t> decryptCts(std::span<const std::uint8_t> cipher, const CipherKey& key) {
-  const std::size_t n = cipher.size();
-  std::vector<std::uint8_t> plain(n, 0);
+void decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain, const CipherKey& key) {
+  const std::size_t n = std::min(cipher.size(), plain.size());
   const std::size_t q = n / BlockSize;
   const std::size_t r = n % BlockSize;
-  if (q == 0) {
+  std::uint8_t* out = plain.data();
+  const auto fail = [&plain] { std::fill(plain.begin(), plain.end(), std::uint8_t{0}); };
+  if (q == 0 || plain.size() != cipher.size()) {
     // Shorter than one block: nothing can be decoded.
-    return plain;
+    fail();
+    return;
   }
   const std::uint8_t* in = cipher.data();
-  std::uint8_t* out = plain.data();
   if (r == 0) {
     if (!cbc(false, key.key, key.iv.data(), in, n, out)) {
-      std::fill(plain.begin(), plain.end(), std::uint8_t{0});
+      fail();
     }
-    return plain;
+    return;
   }
 
   // Blocks 1 .. q-1 are plain CBC; the chaining value for block q is the
   // ciphertext block before it (or the IV when there is none).
   const std::size_t head = (q - 1) * BlockSize;
   const std::uint8_t* chain = q == 1 ? key.iv.data() : in + head - BlockSize;
-  const std::uint8_t* z = in + head;            // the last full block
+  const std::uint8_t* z = in + head;              // the last full block
   const std::uint8_t* w = in + head + BlockSize;  // the r bytes after it
 
   AesBlock x{};
   AesBlock y{};
   AesBlock last{};
-  bool ok = cbc(false, key.key, key.iv.data(), in, head, out) && block(false, key.key, z, x.data());
-  if (ok) {
-    for (std::size_t i = 0; i < r; ++i) {
-      out[head + BlockSize + i] = static_cast<std::uint8_t>(w[i] ^ x[i]);
-      y[i] = w[i];
-    }
-    std::copy(x.begin() + static_cast<std::ptrdiff_t>(r), x.end(), y.begin() + static_cast<std::ptrdiff_t>(r));
-    ok = block(false, key.key, y.data(), last.data());
+  if (!cbc(false, key.key, key.iv.data(), in, head, out) || !block(false, key.key, z, x.data())) {
+    fail();
+    return;
   }
-  if (!ok) {
-    std::fill(plain.begin(), plain.end(), std::uint8_t{0});
-    return plain;
+  for (std::size_t i = 0; i < r; ++i) {
+    out[head + BlockSize + i] = static_cast<std::uint8_t>(w[i] ^ x[i]);
+    y[i] = w[i];
+  }
+  std::copy(x.begin() + static_cast<std::ptrdiff_t>(r), x.end(), y.begin() + static_cast<std::ptrdiff_t>(r));
+  if (!block(false, key.key, y.data(), last.data())) {
+    fail();
+    return;
   }
   for (std::size_t i = 0; i < BlockSize; ++i) {
     out[head + i] = static_cast<std::uint8_t>(last[i] ^ chain[i]);
   }
+}
+
+std::vector<std::uint8_t> decryptCts(std::span<const std::uint8_t> cipher, const CipherKey& key) {
+  std::vector<std::uint8_t> plain(cipher.size(), 0);
+  decryptCtsInto(cipher, plain, key);
   return plain;
 }
 

@@ -25,6 +25,10 @@ std::optional<AesBlock> parseHexBlock(std::string_view hex);
 // 16 is plain CBC with no padding removed.
 std::vector<std::uint8_t> decryptCts(std::span<const std::uint8_t> cipher, const CipherKey& key);
 
+// The same into a buffer of the caller (plain.size() == cipher.size()); every
+// byte of plain is written.
+void decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain, const CipherKey& key);
+
 // The inverse of decryptCts for n >= 16. Texts shorter than 16 bytes cannot
 // be enciphered (they would never decode); the result is then empty.
 std::vector<std::uint8_t> encryptCts(std::span<const std::uint8_t> plain, const CipherKey& key);

@@ -1,6 +1,7 @@
 #include "pricelist/load.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -33,8 +34,11 @@ LoadFailure priceListTextOf(std::string_view plainBytes, std::u16string& text) {
 LoadFailure decodePriceList(std::string_view cipherBytes, const CipherKey& key, std::u16string& text) {
   const std::span<const std::uint8_t> cipher(reinterpret_cast<const std::uint8_t*>(cipherBytes.data()),
                                              cipherBytes.size());
-  const std::vector<std::uint8_t> plain = decryptCts(cipher, key);
-  return priceListTextOf(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), text);
+  // Every byte of the plain buffer is written by the decoder, so it needs no
+  // filling first.
+  const auto plain = std::make_unique_for_overwrite<std::uint8_t[]>(cipher.size());
+  decryptCtsInto(cipher, {plain.get(), cipher.size()}, key);
+  return priceListTextOf(std::string_view(reinterpret_cast<const char*>(plain.get()), cipher.size()), text);
 }
 
 LoadedPriceList loadPriceList(const std::filesystem::path& file, const CipherKey& key) {
