@@ -104,6 +104,12 @@ void EventLoop::enter() {
 }
 
 void EventLoop::run() {
+  // A window closed while start-up was still busy ends the loop before it
+  // begins.
+  if (!window_.isVisible()) {
+    onClose();
+    return;
+  }
   enter();
   if (!closed_) loop_.exec();
 }

@@ -49,6 +49,9 @@ int Startup::run() {
       showMessage(nullptr, MessageKind::Problem, MissingCopyError);
       return endProgram();
   }
+  // Nothing uses the start-up connection any more; the update check and the
+  // availability refresh open their own.
+  ftp_->close();
 
   // Window, shown before the price list is read so that the messages of the
   // checks appear over it.

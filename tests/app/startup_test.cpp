@@ -197,6 +197,24 @@ TEST_F(StartupTest, AnotherRequiredVersionIsAnnouncedAndTheCopyStays) {
   EXPECT_FALSE(watcher.entered);
 }
 
+// The user closes the window while start-up is still reading the price
+// list: the program ends instead of running on without a window.
+TEST_F(StartupTest, ClosingTheWindowDuringStartUpEndsTheProgram) {
+  struct Closer : Watcher {
+    void windowShown(MainWindow& window) override {
+      Watcher::windowShown(window);
+      window.close();
+    }
+  } closer;
+  serve();
+  localCopy();
+  Startup startup(work.path(), &closer, ftptest::shortLimits());
+  EXPECT_EQ(startup.run(), 0);
+  EXPECT_TRUE(closer.entered);
+  EXPECT_FALSE(closer.listed);
+  EXPECT_TRUE(answerer.messages.empty());
+}
+
 TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {
   struct Case {
     const char* name;
