@@ -13,7 +13,8 @@ namespace {
 // Test-only hook for the demo and the smoke test: with KALKULO_SCREENSHOT
 // set to a file name, the window is saved there as a PNG after the first
 // listing with offers, its title and the file are printed, and the window is
-// closed, which ends the program as a user's close would.
+// closed, which ends the program as a user's close would. The title line
+// comes at the moment of the listing (the start-up benchmark waits for it).
 class ScreenshotHook : public kalkulo::StartupObserver {
  public:
   explicit ScreenshotHook(QString file) : file_(std::move(file)) {}
@@ -23,8 +24,9 @@ class ScreenshotHook : public kalkulo::StartupObserver {
                      [this, &window](int, bool listsOffers) {
                        if (!listsOffers || done_) return;
                        done_ = true;
-                       const bool saved = window.grab().save(file_, "PNG");
                        std::printf("kalkulo: title %s\n", qUtf8Printable(window.windowTitle()));
+                       std::fflush(stdout);
+                       const bool saved = window.grab().save(file_, "PNG");
                        std::printf("kalkulo: screenshot %s%s\n", qUtf8Printable(file_), saved ? "" : " (not saved)");
                        std::fflush(stdout);
                        QTimer::singleShot(0, &window, [&window] { window.close(); });
