@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Target{"listing", {}},
                       Target{"settings", {}},
                       Target{"decode", {Sample / "cenovnik.txt", PriceLists / "small.txt"}}),
-    [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Target>& target) { return std::string(target.param.name); });
 
 }  // namespace
 }  // namespace kalkulo
