@@ -27,7 +27,7 @@ std::string largePriceList(std::size_t targetBytes) {
     int month = 5;
     int day = dayOfSeason + 1;
     while (day > MonthDays[month - 5]) day -= MonthDays[month++ - 5];
-    char text[6];
+    char text[24];
     std::snprintf(text, sizeof text, "%02d.%02d", day, month);
     return std::string(text);
   };
