@@ -41,14 +41,14 @@ std::string largePriceList(std::size_t targetBytes) {
     text += "grad,objekat,tip,kreveta,dete,proc,evro,klju\xc4\x8d";
     for (int p = 0; p < 4; ++p) {
       const int start = (block * 7 + p * 37) % 150;
-      text += "," + date(start) + "-" + date(start + 10);
+      text.append(",").append(date(start)).append("-").append(date(start + 10));
     }
     text += ",,,\r\n,,,,,,,,cena\r\n";
-    const std::string resort = "Mesto" + std::to_string(block % 50);
-    const std::string house = "Kuca" + std::to_string(block);
+    const std::string number = std::to_string(block);
     for (int unit = 0; unit < 20; ++unit) {
-      text += resort + "," + house + ",studio," + std::to_string(unit % 6 + 1) + ",1,1,A,K|" +
-              std::to_string(block) + "|" + std::to_string(unit) + ",400,410,420*/90,430\r\n";
+      text.append("Mesto").append(std::to_string(block % 50)).append(",Kuca").append(number);
+      text.append(",studio,").append(std::to_string(unit % 6 + 1)).append(",1,1,A,K|").append(number);
+      text.append("|").append(std::to_string(unit)).append(",400,410,420*/90,430\r\n");
     }
   }
   text += "@\r\n";
@@ -94,11 +94,11 @@ void perMegabyte(benchmark::State& state, const char* name, Work work) {
 void BM_BuildPriceList(benchmark::State& state) {
   perMegabyte(state, "build", [](const std::u16string& text) { return buildPriceList(text).resorts.size(); });
 }
-BENCHMARK(BM_BuildPriceList)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildPriceList)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CheckPriceList(benchmark::State& state) {
   perMegabyte(state, "check", [](const std::u16string& text) { return checkPriceList(text).size(); });
 }
-BENCHMARK(BM_CheckPriceList)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckPriceList)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
