@@ -178,9 +178,14 @@ inline void listingInput(std::string_view bytes) {
   }
 }
 
-// Settings file: the bytes written to file, then read as kalkulo.ini, and the
-// error messages built.
-inline void settingsInput(std::string_view bytes, const std::filesystem::path& file) {
+// Settings file: the bytes written to a file in folder, then read as
+// kalkulo.ini, and the error messages built. Every input gets a file name of
+// its own: QSettings keeps files it has read and skips reading one again when
+// its size and time stamp look unchanged, which two quick inputs of one size
+// would.
+inline void settingsInput(std::string_view bytes, const std::filesystem::path& folder) {
+  static std::uint64_t counter = 0;
+  const std::filesystem::path file = folder / ("kalkulo-" + std::to_string(counter++) + ".ini");
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -192,6 +197,8 @@ inline void settingsInput(std::string_view bytes, const std::filesystem::path& f
       (void)describeSettingsErrorSerbian(result.error, file);
     }
   }
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
 }
 
 // data.vk: the bytes deciphered with a test key (ciphertext stealing at every

@@ -1,4 +1,4 @@
-// libFuzzer entry point; the work is in harness.h. The settings file lies in
+// libFuzzer entry point; the work is in harness.h. The settings files lie in
 // a private temporary folder, removed when the fuzzer ends normally.
 #include <stdlib.h>
 
@@ -23,7 +23,6 @@ struct SettingsFolder {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const SettingsFolder folder;
-  kalkulo::fuzz::settingsInput(std::string_view(reinterpret_cast<const char*>(data), size),
-                               folder.dir / kalkulo::SettingsFileName);
+  kalkulo::fuzz::settingsInput(std::string_view(reinterpret_cast<const char*>(data), size), folder.dir);
   return 0;
 }

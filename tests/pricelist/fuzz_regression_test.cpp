@@ -52,12 +52,12 @@ TEST_P(FuzzRegression, EverySavedInputAndSeedRunsCleanly) {
     if (name == "pricelist") fuzz::priceListInput(bytes);
     else if (name == "availability") fuzz::availabilityInput(bytes);
     else if (name == "listing") fuzz::listingInput(bytes);
-    else if (name == "settings") fuzz::settingsInput(bytes, scratch / SettingsFileName);
+    else if (name == "settings") fuzz::settingsInput(bytes, scratch.path());
     else if (name == "decode") fuzz::decodeInput(bytes);
     else FAIL() << "unknown target " << name;
   }
-  // The settings target writes only its own file.
-  EXPECT_LE(ftptest::folderNames(scratch.path()).size(), 1u);
+  // The settings target removes each file it wrote.
+  EXPECT_TRUE(ftptest::folderNames(scratch.path()).empty());
   RecordProperty("findings", static_cast<int>(findings));
 }
 
