@@ -95,4 +95,10 @@ bool isSold(const Availability& availability, std::u16string_view shift, std::u1
                      [&](const UnitAvailability& u) { return u.available == 0 && u.unitKey == unitKey; });
 }
 
+Availability decodeAvailability(std::string_view fileBytes) {
+  std::u16string text;
+  utf8ToUtf16UntilZero(fileBytes, text);
+  return parseAvailability(text);
+}
+
 }  // namespace kalkulo

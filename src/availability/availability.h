@@ -29,6 +29,10 @@ Availability parseAvailability(std::u16string_view text);
 // first entry with that startDate, or nullptr.
 const ShiftAvailability* findShiftAvailability(const Availability& availability, std::u16string_view shift);
 
+// The records of an availability file's bytes: UTF-8 text read up to the
+// first zero byte.
+Availability decodeAvailability(std::string_view fileBytes);
+
 // True when the unit with this key has a record with available == 0 under the
 // start date of shift (its first five characters).
 bool isSold(const Availability& availability, std::u16string_view shift, std::u16string_view unitKey);

@@ -17,11 +17,6 @@ std::u16string availabilityStamp(std::string_view fileName) {
   return std::u16string(leftChars(utf8ToUtf16(fileName), 8));
 }
 
-Availability decodeAvailability(std::string_view fileBytes) {
-  const std::size_t zero = fileBytes.find('\0');
-  return parseAvailability(utf8ToUtf16(fileBytes.substr(0, zero)));
-}
-
 RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed& feed, const FtpLimits& limits,
                                    std::size_t maxBytes) {
   FtpConnection ftp(endpoint, limits);  // closed on every way out

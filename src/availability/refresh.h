@@ -41,9 +41,6 @@ const ListEntry* findAvailabilityFile(const std::vector<ListEntry>& entries);
 // when it is shorter.
 std::u16string availabilityStamp(std::string_view fileName);
 
-// The records of the file's bytes: UTF-8 text cut at the first zero byte.
-Availability decodeAvailability(std::string_view fileBytes);
-
 // One refresh: connect, list, and fetch the availability file when its stamp
 // is new. Opens and always closes its own connection.
 RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed& feed,

@@ -31,25 +31,6 @@ struct CryptOptions {
   KeyOptions keys;
 };
 
-std::optional<std::string> readInput(const std::string& file) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) {
-    std::cerr << "kalkulo-tool: " << file << ": is a folder, not a file\n";
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << "kalkulo-tool: " << file << ": cannot open: " << std::strerror(errno) << "\n";
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << "kalkulo-tool: " << file << ": read error\n";
-    return std::nullopt;
-  }
-  return bytes;
-}
-
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t done = ::write(fd, data, size);
@@ -125,7 +106,7 @@ int runEncrypt(const CryptOptions& options) {
     std::cerr << "kalkulo-tool: " << options.out << " is the input file; choose another output name\n";
     return ExitBadInput;
   }
-  const std::optional<std::string> text = readInput(options.in);
+  const std::optional<std::string> text = readWholeFile(options.in);
   if (!text) {
     return ExitBadInput;
   }
@@ -160,7 +141,7 @@ int runDecrypt(const CryptOptions& options) {
     std::cerr << "kalkulo-tool: " << options.out << " is the input file; choose another output name\n";
     return ExitBadInput;
   }
-  const std::optional<std::string> cipher = readInput(options.in);
+  const std::optional<std::string> cipher = readWholeFile(options.in);
   if (!cipher) {
     return ExitBadInput;
   }

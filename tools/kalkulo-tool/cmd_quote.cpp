@@ -44,23 +44,11 @@ struct QuoteOptions {
 // The availability records of a local file (UTF-8, read up to the first zero
 // byte, as the program reads the downloaded copy).
 std::optional<Availability> readAvailabilityFile(const std::string& file) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    std::cerr << "kalkulo-tool: " << file << ": is a folder, not a file\n";
+  const std::optional<std::string> bytes = readWholeFile(file);
+  if (!bytes) {
     return std::nullopt;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << "kalkulo-tool: " << file << ": cannot open: " << std::strerror(errno) << "\n";
-    return std::nullopt;
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << "kalkulo-tool: " << file << ": read error\n";
-    return std::nullopt;
-  }
-  const std::string_view view(bytes);
-  return parseAvailability(utf8ToUtf16(view.substr(0, view.find('\0'))));
+  return decodeAvailability(*bytes);
 }
 
 // The selection: the options given, the start-up choices of the selectors for

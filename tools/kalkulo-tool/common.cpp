@@ -12,9 +12,6 @@
 
 namespace kalkulo::tool {
 
-namespace {
-
-// Reads a whole file; on failure prints why and returns nothing.
 std::optional<std::string> readWholeFile(const std::string& file) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) {
@@ -33,8 +30,6 @@ std::optional<std::string> readWholeFile(const std::string& file) {
   }
   return bytes;
 }
-
-}  // namespace
 
 void addKeyOptions(CLI::App& command, KeyOptions& options) {
   CLI::Option* config =

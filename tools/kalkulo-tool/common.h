@@ -22,6 +22,10 @@ struct KeyOptions {
 // Adds --config FILE, --key HEX and --iv HEX to a sub-command.
 void addKeyOptions(CLI::App& command, KeyOptions& options);
 
+// The whole content of a file; on failure prints why on stderr and returns
+// nothing.
+std::optional<std::string> readWholeFile(const std::string& file);
+
 // The key and IV: from --key and --iv when both are given, otherwise from the
 // settings file. On failure prints a clear message on stderr (never the key).
 std::optional<CipherKey> resolveKey(const KeyOptions& options);
