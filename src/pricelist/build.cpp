@@ -274,7 +274,11 @@ void buildMonths(PriceList& list) {
     const std::u16string_view house = table.cell(h + 2, 2);
     const std::uint32_t resortId = names.id(resort);
     const std::uint32_t houseId = names.id(house);
-    for (std::size_t f = FirstPriceField; f <= list.priceListColumnCount; ++f) {
+    // Only the fields the row has: beyond them every cell is empty, and
+    // testing them all would make a wide grid with many column-header rows
+    // cost width x rows.
+    const std::size_t lastField = std::min(list.priceListColumnCount, fieldCount(table.rowText(h), u","));
+    for (std::size_t f = FirstPriceField; f <= lastField; ++f) {
       const std::u16string_view period = table.cell(h, f);
       if (period.empty()) {
         continue;
