@@ -1,5 +1,6 @@
 #include "offers/listing.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "offers/quote.h"
@@ -103,8 +104,13 @@ void forEachPiece(std::u16string_view text, Emit emit) {
 }
 
 // The first price column of a column-header row whose cell equals shift, or 0.
+// Only the fields the row has are tested (the shift is never empty, and every
+// cell beyond them is), so a wide grid with many column-header rows does not
+// cost width x rows at every recalculation.
 std::size_t findShiftColumn(const PriceList& list, std::size_t row, std::u16string_view shift) {
-  for (std::size_t f = FirstShiftColumn; f <= list.priceListColumnCount; ++f) {
+  const std::size_t lastField =
+      std::min(list.priceListColumnCount, fieldCount(list.accommodationTable.rowText(row), u","));
+  for (std::size_t f = FirstShiftColumn; f <= lastField; ++f) {
     if (list.accommodationTable.cell(row, f) == shift) {
       return f;
     }
