@@ -55,6 +55,26 @@ bool isPeriodForm(std::u16string_view period) {
   return true;
 }
 
+// Calls visit(field, f) for the fields first to last of a line cut at ",",
+// in one pass over the line; fields the line does not have (all empty) are
+// not visited. Reading field after field with commaField would cost the
+// line's length for each of them.
+template <typename Visit>
+void forEachField(std::u16string_view line, std::size_t first, std::size_t last, Visit visit) {
+  std::size_t start = 0;
+  for (std::size_t f = 1; f <= last; ++f) {
+    const std::size_t comma = line.find(u',', start);
+    const std::size_t end = comma == std::u16string_view::npos ? line.size() : comma;
+    if (f >= first) {
+      visit(line.substr(start, end - start), f);
+    }
+    if (comma == std::u16string_view::npos) {
+      return;
+    }
+    start = comma + 1;
+  }
+}
+
 bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 bool isYearInRange(std::int64_t year) { return year >= 1601 && year <= 9999; }
@@ -213,28 +233,26 @@ class Checker {
       return;
     }
     const std::size_t width = fieldCount(line1_, u",");
-    for (std::size_t f = 6; f <= width; ++f) {
-      const std::u16string_view place = commaField(euroHeader_.text, f);
+    forEachField(euroHeader_.text, 6, width, [&](std::u16string_view place, std::size_t) {
       if (!place.empty() && places_.count(place) == 0) {
         report(euroHeader_.line,
                "departure place " + quoted(place) + " in the euro class header has no transport price");
       }
-    }
+    });
   }
 
   void checkPeriods(const StoredRow& row, std::size_t width) {
-    for (std::size_t f = FirstPriceField; f <= width; ++f) {
-      const std::u16string_view period = commaField(row.text, f);
+    forEachField(row.text, FirstPriceField, width, [&](std::u16string_view period, std::size_t f) {
       if (period.empty()) {
-        continue;
+        return;
       }
       const std::string where = "shift period " + quoted(period) + " in field " + std::to_string(f);
       if (!isPeriodForm(period)) {
         report(row.line, where + " is not DD.MM-DD.MM");
-        continue;
+        return;
       }
       if (!isYearInRange(year_)) {
-        continue;  // reported once at the header
+        return;  // reported once at the header
       }
       const int start = dayOfYear(period.substr(0, 5), year_);
       const int end = dayOfYear(period.substr(6, 5), year_);
@@ -247,7 +265,7 @@ class Checker {
       if (start >= 0 && end >= 0 && end < start) {
         report(row.line, where + " ends before it starts");
       }
-    }
+    });
   }
 
   void checkUnit(const StoredRow& row) {
