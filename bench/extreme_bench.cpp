@@ -1,16 +1,20 @@
 // The model build and the content check on very large price lists: the time
-// per MB at 10 MB is the baseline, the time per MB at 100 MB must stay close
-// to it (a ratio near 1; a quadratic step would make it about 10).
+// per MB of the smallest size is the baseline, the time per MB of the larger
+// sizes must stay close to it (a ratio near 1; a quadratic step would make it
+// grow with the size: about 10 at ten times the size).
 //
-// Compare the "ns_per_MB" counters of the /10 and /100 runs of the same
-// benchmark; the /100 run also reports "ratio_to_10MB" directly.
+// Each larger run reports "ratio_to_first", its "ns_per_MB" against that of
+// the first run of the same benchmark. BM_WideGrid is a grid as wide as it
+// has column-header rows, the shape that once made these steps quadratic.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
+#include "offers/listing.h"
 #include "platform/text.h"
 #include "pricelist/build.h"
 #include "pricelist/check.h"
@@ -55,26 +59,47 @@ std::string largePriceList(std::size_t targetBytes) {
   return text;
 }
 
-const std::u16string& listOfMegabytes(std::int64_t megabytes) {
-  static std::map<std::int64_t, std::u16string> cache;
-  auto it = cache.find(megabytes);
+// A grid as wide as it has blocks (about 10 000 per MB), every row with only
+// nine fields: the shape on which testing every field of the grid for every
+// column-header row grows with the square of the size.
+std::string wideGridPriceList(std::size_t targetBytes) {
+  const std::size_t blocks = targetBytes / 100;
+  std::string text = "datum cenovnika,01.04.2026,x,2.5c,y,2026" + std::string(blocks, ',') + "\r\n@\r\n@\r\n@\r\n";
+  text.reserve(targetBytes + 4096);
+  for (std::size_t block = 0; block < blocks; ++block) {
+    text.append("grad,objekat,tip,kreveta,dete,proc,evro,kljuc,10.07-20.07\r\n,,,,,,,,cena\r\nSarti,K");
+    text.append(std::to_string(block)).append(",studio,2,0,1,,K|1|S,400\r\n");
+  }
+  text += "@\r\n";
+  return text;
+}
+
+enum class Shape { Blocks, WideGrid };
+
+const std::u16string& listOfMegabytes(Shape shape, std::int64_t megabytes) {
+  static std::map<std::pair<Shape, std::int64_t>, std::u16string> cache;
+  const auto key = std::make_pair(shape, megabytes);
+  auto it = cache.find(key);
   if (it == cache.end()) {
     cache.clear();  // keep one large text at a time
-    it = cache.emplace(megabytes, utf8ToUtf16(largePriceList(static_cast<std::size_t>(megabytes) << 20))).first;
+    const std::size_t bytes = static_cast<std::size_t>(megabytes) << 20;
+    it = cache.emplace(key, utf8ToUtf16(shape == Shape::Blocks ? largePriceList(bytes) : wideGridPriceList(bytes)))
+             .first;
   }
   return it->second;
 }
 
-// ns per MB of the 10 MB run of each benchmark, the baseline of the ratio.
+// ns per MB of the first (smallest) run of each benchmark, the baseline of the ratio.
 std::map<std::string, double>& baselines() {
   static std::map<std::string, double> values;
   return values;
 }
 
+// The baseline is the smallest size of each benchmark (its first run).
 template <typename Work>
-void perMegabyte(benchmark::State& state, const char* name, Work work) {
+void perMegabyte(benchmark::State& state, const char* name, Shape shape, Work work) {
   const std::int64_t megabytes = state.range(0);
-  const std::u16string& text = listOfMegabytes(megabytes);
+  const std::u16string& text = listOfMegabytes(shape, megabytes);
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -84,21 +109,39 @@ void perMegabyte(benchmark::State& state, const char* name, Work work) {
   const double nsPerMegabyte = seconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(megabytes);
   state.counters["ns_per_MB"] = nsPerMegabyte;
   state.SetBytesProcessed(state.iterations() * megabytes * (std::int64_t{1} << 20));
-  if (megabytes == 10) {
+  const auto base = baselines().find(name);
+  if (base == baselines().end()) {
     baselines()[name] = nsPerMegabyte;
-  } else if (baselines().count(name) != 0) {
-    state.counters["ratio_to_10MB"] = nsPerMegabyte / baselines()[name];
+  } else {
+    state.counters["ratio_to_first"] = nsPerMegabyte / base->second;
   }
 }
 
 void BM_BuildPriceList(benchmark::State& state) {
-  perMegabyte(state, "build", [](const std::u16string& text) { return buildPriceList(text).resorts.size(); });
+  perMegabyte(state, "build", Shape::Blocks,
+              [](const std::u16string& text) { return buildPriceList(text).resorts.size(); });
 }
 BENCHMARK(BM_BuildPriceList)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CheckPriceList(benchmark::State& state) {
-  perMegabyte(state, "check", [](const std::u16string& text) { return checkPriceList(text).size(); });
+  perMegabyte(state, "check", Shape::Blocks, [](const std::u16string& text) { return checkPriceList(text).size(); });
 }
 BENCHMARK(BM_CheckPriceList)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Build, check and one listing of a wide grid, 1 MB against 10 MB.
+void BM_WideGrid(benchmark::State& state) {
+  perMegabyte(state, "wide", Shape::WideGrid, [](const std::u16string& text) {
+    const PriceList list = buildPriceList(text);
+    SelectionState selection;
+    selection.resort = u"Sarti";
+    selection.house = AllHousesItem;
+    selection.shift = u"20.07-30.07";  // in no block: every column-header row is searched
+    selection.adults = u"2";
+    selection.children6to12 = u"0";
+    selection.totalPersons = 2;
+    return checkPriceList(text).size() + listOffers(list, selection, {}).size();
+  });
+}
+BENCHMARK(BM_WideGrid)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

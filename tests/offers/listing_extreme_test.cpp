@@ -15,6 +15,7 @@
 #include "offers/listing.h"
 #include "platform/text.h"
 #include "pricelist/build.h"
+#include "pricelist/check.h"
 #include "pricelist/selection.h"
 
 namespace kalkulo {
@@ -159,6 +160,46 @@ TEST(ExtremeContent, TenThousandDiscountClasses) {
   ASSERT_EQ(bus.size(), 1u + 10001u);
   // 100 % of (100 × 2) off, plus 1 € per bed for the 2 beds.
   EXPECT_EQ(utf16ToUtf8(bus.back().text), "E9999 popust je 100% po osobi. " + Final + "2\xe2\x82\xac");
+}
+
+// A grid 100 000 fields wide with 20 000 blocks whose rows have only nine
+// fields, and one last block that also uses the last field. The model, the checker
+// and the listing look only at the fields a row has: testing every field of
+// the grid for every column-header row made this 2 MB list take minutes.
+TEST(ExtremeContent, AWideGridWithManyColumnHeaderRows) {
+  constexpr std::size_t Width = 100000;
+  std::string text = ListText{}.text();
+  text.erase(text.find("grad,objekat"));
+  text.replace(text.find("2026,,,,,,"), 10, "2026" + std::string(Width - 6, ','));
+  for (int block = 0; block < 20000; ++block) {
+    text.append("grad,objekat,tip,kreveta,dete,proc,evro,klju\xc4\x8d,10.07-20.07\r\n,,,,,,,,cena\r\n");
+    text.append("Sarti,Kuca").append(std::to_string(block)).append(",studio,2,0,1,,K|1|S,400\r\n");
+  }
+  const std::string gap(Width - 10, ',');  // fields 10 to Width - 1 empty
+  text.append("grad,objekat,tip,kreveta,dete,proc,evro,klju\xc4\x8d,10.07-20.07,").append(gap).append("20.07-30.07\r\n");
+  text.append(",,,,,,,,cena\r\n");
+  text.append("Sarti,Poslednja,studio,2,0,1,,K|2|S,400,").append(gap).append("500\r\n@\r\n");
+
+  const std::u16string wide = utf8ToUtf16(text);
+  const PriceList list = buildPriceList(wide);
+  ASSERT_EQ(list.priceListColumnCount, Width);
+  std::vector<std::u16string> july;
+  for (const ShiftEntry& shift : list.months[7].shifts) july.push_back(shift.period);
+  EXPECT_EQ(july, (std::vector<std::u16string>{u"10.07-20.07", u"20.07-30.07"}));
+  EXPECT_EQ(list.months[7].shifts[0].houses.size(), 20001u);
+
+  for (const ContentProblem& problem : checkPriceList(wide)) {
+    EXPECT_EQ(problem.message.find("shift period"), std::string::npos) << problem.message;
+  }
+
+  SelectionState s = selection(2, 0, false);
+  s.house = u"Sve ku\u0107e";
+  s.shift = u"20.07-30.07";
+  EXPECT_EQ(lines(listOffers(list, s, {})),
+            (std::vector<std::string>{"0: Sme\xc5\xa1taj (studio) u ku\xc4\x87i Poslednja ko\xc5\xa1ta: 500\xe2\x82\xac",
+                                      "1:Popust popust je 10%. " + Final + "450\xe2\x82\xac"}));
+  s.shift = u"10.07-20.07";
+  EXPECT_EQ(listOffers(list, s, {}).size(), 2u * 20001u);  // each unit and its discount
 }
 
 // A price list of about 100 MB: 50 resorts, a house per block, 150 shift
