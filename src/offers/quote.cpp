@@ -96,6 +96,16 @@ UnitPricer::UnitPricer(const PriceList& list, const SelectionState& selection)
       }
     }
   }
+  for (const PercentDiscountClass& c : list.percentDiscountClasses) {
+    if (isValidOn(c.validFrom, c.validTo, startDay_, year)) {
+      percentClasses_[c.classNumber].push_back(&c);
+    }
+  }
+  for (std::size_t i = 1; euro.hasRow(i); ++i) {
+    if (isValidOn(euro.cell(i, 2), euro.cell(i, 3), startDay_, year)) {
+      euroRows_[euro.cell(i, 1)].push_back(i);
+    }
+  }
 }
 
 // The house and size tests; the price cell is tested by the caller, after
@@ -179,33 +189,30 @@ std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size
 }
 
 void UnitPricer::addPercentEntries(std::size_t row, UnitQuote& q) const {
-  const std::int64_t unitClass = readInteger(list_.accommodationTable.cell(row, 6));
-  for (const PercentDiscountClass& c : list_.percentDiscountClasses) {
-    if (c.classNumber != unitClass || !isValidOn(c.validFrom, c.validTo, startDay_, list_.priceListYear)) {
-      continue;
-    }
-    if (c.classNumber == 0) {
-      q.entries.push_back({EntryKind::Information, c.text, 0, 0});
-    } else if (c.percent != 0) {
+  const auto classes = percentClasses_.find(readInteger(list_.accommodationTable.cell(row, 6)));
+  if (classes == percentClasses_.end()) {
+    return;
+  }
+  for (const PercentDiscountClass* c : classes->second) {
+    if (c->classNumber == 0) {
+      q.entries.push_back({EntryKind::Information, c->text, 0, 0});
+    } else if (c->percent != 0) {
       // basePrice - (basePrice × percent) / 100, the product exact first.
-      const double finalPrice = real(q.basePrice) - real(mul(q.basePrice, c.percent)) / 100.0;
-      q.entries.push_back({EntryKind::PercentDiscount, c.text, c.percent, roundToEuros(finalPrice)});
+      const double finalPrice = real(q.basePrice) - real(mul(q.basePrice, c->percent)) / 100.0;
+      q.entries.push_back({EntryKind::PercentDiscount, c->text, c->percent, roundToEuros(finalPrice)});
     }
   }
 }
 
 void UnitPricer::addEuroEntries(std::size_t row, UnitQuote& q) const {
   const TextTable& euro = list_.euroDiscountTable;
-  const std::u16string_view unitClass = list_.accommodationTable.cell(row, 7);
+  const auto rows = euroRows_.find(list_.accommodationTable.cell(row, 7));
   const std::int64_t total = selection_.totalPersons;
-  if (euro.rowCount() < 2) {
+  if (rows == euroRows_.end()) {
     return;
   }
-  for (std::size_t i = 1; i <= euro.lastRow(); ++i) {
+  for (const std::size_t i : rows->second) {
     const std::u16string_view classId = euro.cell(i, 1);
-    if (classId != unitClass || !isValidOn(euro.cell(i, 2), euro.cell(i, 3), startDay_, list_.priceListYear)) {
-      continue;
-    }
     // The pair "P;E" of the departure place: P percent, E euros per bed.
     std::int64_t placePercent = 0;
     std::int64_t placeEuro = 0;

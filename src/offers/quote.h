@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pricelist/model.h"
@@ -77,6 +78,11 @@ class UnitPricer {
   const TransportPrice* firstFare_ = nullptr;  // first record of the departure place
   const TransportPrice* lastFare_ = nullptr;   // last record of the departure place
   std::size_t departureColumn_ = 0;            // field of the euro table's row 0, 0 = none
+  // The discount classes valid for the shift, by class, in table order, so
+  // that a unit reads only the rows of its own class (scanning every class
+  // for every unit made many units and many classes cost units x classes).
+  std::unordered_map<std::int64_t, std::vector<const PercentDiscountClass*>> percentClasses_;
+  std::unordered_map<std::u16string_view, std::vector<std::size_t>> euroRows_;  // rows of the euro table
 };
 
 // The quote of one unit row; see UnitPricer.
