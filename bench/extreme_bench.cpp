@@ -5,7 +5,8 @@
 //
 // Each larger run reports "ratio_to_first", its "ns_per_MB" against that of
 // the first run of the same benchmark. BM_WideGrid is a grid as wide as it
-// has column-header rows, the shape that once made these steps quadratic.
+// has column-header rows, BM_ManyClassesListing as many discount classes as
+// units: the shapes that once made these steps quadratic.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,7 +75,24 @@ std::string wideGridPriceList(std::size_t targetBytes) {
   return text;
 }
 
-enum class Shape { Blocks, WideGrid };
+// As many percent and euro classes as units (about 2 000 of each per MB),
+// every unit fitting the selection: the shape on which scanning every class
+// for every unit grows with the square of the size.
+std::string manyClassesPriceList(std::size_t targetBytes) {
+  const std::size_t count = targetBytes / 100;
+  std::string text = "datum cenovnika,01.04.2026,x,2.5c,y,2026,,,,,,\r\ncene prevoza\r\nBeograd,55,30\r\n@\r\n";
+  for (std::size_t i = 0; i < count; ++i) text.append(std::to_string(i + 2)).append(",01.05,30.09,10,P\r\n");
+  text += "1,01.05,30.09,10,P\r\n@\r\n,,,,,Beograd\r\n";
+  for (std::size_t i = 0; i < count; ++i) text.append("E").append(std::to_string(i)).append(",01.05,30.09,E,1,10;5\r\n");
+  text += "A,01.05,30.09,E,1,10;5\r\n@\r\ngrad,o,t,k,d,p,e,k,10.07-20.07\r\n,,,,,,,,cena\r\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    text.append("Sarti,Vila,studio,2,0,1,A,K|").append(std::to_string(i)).append("|S,400*/100\r\n");
+  }
+  text += "@\r\n";
+  return text;
+}
+
+enum class Shape { Blocks, WideGrid, ManyClasses };
 
 const std::u16string& listOfMegabytes(Shape shape, std::int64_t megabytes) {
   static std::map<std::pair<Shape, std::int64_t>, std::u16string> cache;
@@ -83,8 +101,10 @@ const std::u16string& listOfMegabytes(Shape shape, std::int64_t megabytes) {
   if (it == cache.end()) {
     cache.clear();  // keep one large text at a time
     const std::size_t bytes = static_cast<std::size_t>(megabytes) << 20;
-    it = cache.emplace(key, utf8ToUtf16(shape == Shape::Blocks ? largePriceList(bytes) : wideGridPriceList(bytes)))
-             .first;
+    const std::string text = shape == Shape::Blocks     ? largePriceList(bytes)
+                             : shape == Shape::WideGrid ? wideGridPriceList(bytes)
+                                                        : manyClassesPriceList(bytes);
+    it = cache.emplace(key, utf8ToUtf16(text)).first;
   }
   return it->second;
 }
@@ -143,5 +163,27 @@ void BM_WideGrid(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WideGrid)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One listing by bus and one with the own car over as many classes as units,
+// 1 MB against 4 MB (the model is built outside the timing, once per size).
+void BM_ManyClassesListing(benchmark::State& state) {
+  static std::map<std::int64_t, PriceList> models;
+  perMegabyte(state, "classes", Shape::ManyClasses, [&state](const std::u16string& text) {
+    PriceList& list = models[state.range(0)];
+    if (list.accommodationTable.rowCount() == 0) list = buildPriceList(text);
+    SelectionState selection;
+    selection.resort = u"Sarti";
+    selection.house = u"Vila";
+    selection.shift = u"10.07-20.07";
+    selection.departure = u"Beograd";
+    selection.adults = u"2";
+    selection.children6to12 = u"0";
+    selection.totalPersons = 2;
+    std::size_t items = listOffers(list, selection, {}).size();
+    selection.byBus = true;
+    return items + listOffers(list, selection, {}).size();
+  });
+}
+BENCHMARK(BM_ManyClassesListing)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
