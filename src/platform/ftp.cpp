@@ -102,8 +102,13 @@ struct FtpConnection::Impl {
   CURL* curl = nullptr;
   bool connected = false;
   FtpError error = FtpError::None;
+  // Sent before every transfer; see transfer().
+  curl_slist* beforeTransfer = nullptr;
 
-  ~Impl() { release(); }
+  ~Impl() {
+    release();
+    curl_slist_free_all(beforeTransfer);
+  }
 
   void release() {
     if (curl != nullptr) {
@@ -160,6 +165,15 @@ struct FtpConnection::Impl {
       error = FtpError::Connect;
       return false;
     }
+    // On a kept connection libcurl (7.88) sends EPSV as the first command of
+    // a transfer. When the server's answer is already there as libcurl reads
+    // straight after sending, it puts off opening the data connection until
+    // its next wake-up, which comes only after a second of idle waiting. A
+    // NOOP first makes libcurl meet the EPSV answer in its command loop,
+    // which goes on at once. The "*" lets the transfer go on should a server
+    // refuse NOOP.
+    if (beforeTransfer == nullptr) beforeTransfer = curl_slist_append(nullptr, "*NOOP");
+    if (beforeTransfer != nullptr) curl_easy_setopt(curl, CURLOPT_QUOTE, beforeTransfer);
     return perform(&receiver);
   }
 };

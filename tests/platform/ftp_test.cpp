@@ -125,6 +125,23 @@ TEST_F(FtpAgainstServer, AnOperationAfterCloseLogsInAgain) {
   EXPECT_EQ(findPriceListFolder(ftp), "20250315");
 }
 
+// Listings and downloads in turn, as at start-up, all on the one login.
+TEST_F(FtpAgainstServer, TransfersInTurnShareOneLogin) {
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(ftp.connect());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(findPriceListFolder(ftp), "20250315");
+    EXPECT_EQ(ftp.downloadToMemory("AVAIL001TXT", 100), "abc");  // same folder as the listing
+    EXPECT_EQ(ftp.downloadToMemory("20250315/data.vk", 100), "price list bytes");
+  }
+  ftp.close();
+  const std::string log = server.log();
+  std::size_t logins = 0;
+  for (std::size_t at = log.find("logged in"); at != std::string::npos; at = log.find("logged in", at + 1)) ++logins;
+  EXPECT_EQ(logins, 1u) << log;
+}
+
 TEST_F(FtpAgainstServer, RefusedLoginFailsEveryOperation) {
   FtpEndpoint wrong = server.endpoint();
   wrong.password = "not-the-password";
