@@ -17,6 +17,7 @@
 #include "pricelist/build.h"
 #include "pricelist/check.h"
 #include "pricelist/selection.h"
+#include "support/generated_pricelist.h"
 
 namespace kalkulo {
 namespace {
@@ -205,33 +206,9 @@ TEST(ExtremeContent, AWideGridWithManyColumnHeaderRows) {
 // A price list of about 100 MB: 50 resorts, a house per block, 150 shift
 // periods in use; every block offers four of them.
 std::string largePriceList(std::size_t targetBytes) {
-  static const int MonthDays[] = {31, 30, 31, 31, 30, 31};  // May to October
-  auto date = [](int dayOfSeason) {  // day 0 = 1 May, at most 160
-    int month = 5;
-    int day = dayOfSeason + 1;
-    while (day > MonthDays[month - 5]) day -= MonthDays[month++ - 5];
-    char text[24];
-    std::snprintf(text, sizeof text, "%02d.%02d", day, month);
-    return std::string(text);
-  };
   std::string text = ListText{}.text();
   text.erase(text.find("grad,objekat"));
-  text.reserve(targetBytes + 4096);
-  for (int block = 0; text.size() < targetBytes; ++block) {
-    text += "grad,objekat,tip,kreveta,dete,proc,evro,klju\xc4\x8d";
-    for (int p = 0; p < 4; ++p) {
-      const int start = (block * 7 + p * 37) % 150;
-      text.append(",").append(date(start)).append("-").append(date(start + 10));
-    }
-    text += ",,,\r\n,,,,,,,,cena\r\n";
-    const std::string number = std::to_string(block);
-    for (int unit = 0; unit < 20; ++unit) {
-      text.append("Mesto").append(std::to_string(block % 50)).append(",Kuca").append(number);
-      text.append(",studio,").append(std::to_string(unit % 6 + 1)).append(",1,1,A,K|").append(number);
-      text.append("|").append(std::to_string(unit)).append(",400,410,420*/90,430\r\n");
-    }
-  }
-  text += "@\r\n";
+  testdata::appendGeneratedAccommodation(text, targetBytes);
   return text;
 }
 
