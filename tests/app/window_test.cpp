@@ -20,7 +20,7 @@ using apptest::q16;
 
 enum class Font { Controls, Captions, Note, Default };
 
-struct ControlSpec {
+struct ControlRow {
   const char* name;
   const char* kind;  // Qt class
   int x, y, w, h;
@@ -30,7 +30,7 @@ struct ControlSpec {
 };
 
 // In the order of creation.
-const std::vector<ControlSpec> Controls = {
+const std::vector<ControlRow> Controls = {
     {"buttonTransport", "QPushButton", 410, 40, 130, 30, "Sopstveni", Font::Controls, {}},
     {"comboResort", "QComboBox", 600, 40, 130, 30, nullptr, Font::Controls, {}},
     {"comboHouse", "QComboBox", 600, 110, 130, 30, nullptr, Font::Controls, {}},
@@ -74,34 +74,34 @@ TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
   }
   ASSERT_EQ(created.size(), Controls.size());
   for (std::size_t i = 0; i < Controls.size(); ++i) {
-    const ControlSpec& spec = Controls[i];
-    SCOPED_TRACE(spec.name);
+    const ControlRow& row = Controls[i];
+    SCOPED_TRACE(row.name);
     QWidget* widget = created[i];
-    EXPECT_EQ(widget->objectName().toStdString(), spec.name);
-    EXPECT_STREQ(widget->metaObject()->className(), spec.kind);
+    EXPECT_EQ(widget->objectName().toStdString(), row.name);
+    EXPECT_STREQ(widget->metaObject()->className(), row.kind);
     if (widget == bare.window.textDisclaimer) {
       // The sentence is wider than its 320 pixels at 6 pt: it keeps its line
       // at the bottom right and grows to the left, never past the window.
       const QRect r = widget->geometry();
       const int text = widget->fontMetrics().horizontalAdvance(bare.window.textDisclaimer->text());
-      EXPECT_EQ(r.y(), spec.y);
-      EXPECT_EQ(r.height(), spec.h);
-      EXPECT_GE(r.width(), std::max(spec.w, text));
-      EXPECT_LE(r.x(), spec.x);
+      EXPECT_EQ(r.y(), row.y);
+      EXPECT_EQ(r.height(), row.h);
+      EXPECT_GE(r.width(), std::max(row.w, text));
+      EXPECT_LE(r.x(), row.x);
       EXPECT_LE(r.x() + r.width(), ClientWidth);
       EXPECT_GE(r.x() + r.width(), ClientWidth - 10);
     } else {
-      EXPECT_EQ(widget->geometry(), QRect(spec.x, spec.y, spec.w, spec.h));
+      EXPECT_EQ(widget->geometry(), QRect(row.x, row.y, row.w, row.h));
     }
 
     if (auto* box = qobject_cast<QGroupBox*>(widget)) {
-      EXPECT_EQ(box->title(), QString::fromUtf8(spec.caption));
+      EXPECT_EQ(box->title(), QString::fromUtf8(row.caption));
       // Frames only draw: a click passes through to the control below.
       EXPECT_TRUE(box->testAttribute(Qt::WA_TransparentForMouseEvents));
     } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-      EXPECT_EQ(button->text(), QString::fromUtf8(spec.caption));
-    } else if (auto* label = qobject_cast<QLabel*>(widget); label && spec.caption) {
-      EXPECT_EQ(label->text(), QString::fromUtf8(spec.caption));
+      EXPECT_EQ(button->text(), QString::fromUtf8(row.caption));
+    } else if (auto* label = qobject_cast<QLabel*>(widget); label && row.caption) {
+      EXPECT_EQ(label->text(), QString::fromUtf8(row.caption));
       EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }
 
@@ -109,14 +109,14 @@ TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
       EXPECT_FALSE(combo->isEditable());
       std::vector<std::string> items;
       for (int k = 0; k < combo->count(); ++k) items.push_back(combo->itemText(k).toStdString());
-      EXPECT_EQ(items, std::vector<std::string>(spec.items.begin(), spec.items.end()));
+      EXPECT_EQ(items, std::vector<std::string>(row.items.begin(), row.items.end()));
     }
 
-    if (spec.font == Font::Default) {
+    if (row.font == Font::Default) {
       EXPECT_FALSE(widget->testAttribute(Qt::WA_SetFont));
       EXPECT_EQ(widget->font(), QApplication::font(widget));
     } else {
-      const int points = spec.font == Font::Controls ? 12 : spec.font == Font::Captions ? 8 : 6;
+      const int points = row.font == Font::Controls ? 12 : row.font == Font::Captions ? 8 : 6;
       EXPECT_EQ(widget->font().family(), "Arial");
       EXPECT_EQ(widget->font().pointSize(), points);
       // "Arial" is drawn with its metric twin.
