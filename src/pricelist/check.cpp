@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/text.h"
+#include "pricelist/calendar.h"
 #include "pricelist/header.h"
 #include "pricelist/lines.h"
 
@@ -73,30 +74,6 @@ void forEachField(std::u16string_view line, std::size_t first, std::size_t last,
     }
     start = comma + 1;
   }
-}
-
-bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-bool isYearInRange(std::int64_t year) { return year >= 1601 && year <= 9999; }
-
-// Day of the year of a date DD.MM in year, or -1 when it is no date.
-int dayOfYear(std::u16string_view date, std::int64_t year) {
-  static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const std::int64_t day = readInteger(midChars(date, 1, 2));
-  const std::int64_t month = readInteger(midChars(date, 4, 2));
-  if (!isYearInRange(year) || month < 1 || month > 12 || day < 1) {
-    return -1;
-  }
-  const bool leap = isLeapYear(year);
-  const int length = MonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day > length) {
-    return -1;
-  }
-  int result = static_cast<int>(day);
-  for (std::int64_t m = 1; m < month; ++m) {
-    result += MonthDays[m - 1] + (m == 2 && leap ? 1 : 0);
-  }
-  return result;
 }
 
 struct StoredRow {
@@ -209,7 +186,7 @@ class Checker {
     const std::size_t fields = fieldCount(line1_, u",");
     if (fields < 6) {
       report(1, "header line has " + fieldsText(fields) + "; at least 6 are needed (field 6 holds the season's year)");
-    } else if (!isYearInRange(year_)) {
+    } else if (!isCalendarYear(year_)) {
       report(1, "season's year " + quoted(commaField(line1_, 6)) + " is not a year from 1601 to 9999");
     }
     if (fields < FirstPriceField) {
@@ -251,11 +228,11 @@ class Checker {
         report(row.line, where + " is not DD.MM-DD.MM");
         return;
       }
-      if (!isYearInRange(year_)) {
+      if (!isCalendarYear(year_)) {
         return;  // reported once at the header
       }
-      const int start = dayOfYear(period.substr(0, 5), year_);
-      const int end = dayOfYear(period.substr(6, 5), year_);
+      const std::int64_t start = dayNumber(period.substr(0, 5), year_);
+      const std::int64_t end = dayNumber(period.substr(6, 5), year_);
       if (start < 0) {
         report(row.line, where + ": " + quoted(period.substr(0, 5)) + " is not a date in " + number(year_));
       }
