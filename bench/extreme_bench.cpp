@@ -136,7 +136,7 @@ void BM_WideGrid(benchmark::State& state) {
     selection.adults = u"2";
     selection.children6to12 = u"0";
     selection.totalPersons = 2;
-    return checkPriceList(text).size() + listOffers(list, selection, {}).size();
+    return checkPriceList(text).size() + listOfferItems(list, selection, {}).size();
   });
 }
 BENCHMARK(BM_WideGrid)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -156,9 +156,9 @@ void BM_ManyClassesListing(benchmark::State& state) {
     selection.adults = u"2";
     selection.children6to12 = u"0";
     selection.totalPersons = 2;
-    std::size_t items = listOffers(list, selection, {}).size();
+    std::size_t items = listOfferItems(list, selection, {}).size();
     selection.byBus = true;
-    return items + listOffers(list, selection, {}).size();
+    return items + listOfferItems(list, selection, {}).size();
   });
 }
 BENCHMARK(BM_ManyClassesListing)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);

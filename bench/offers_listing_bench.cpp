@@ -106,7 +106,7 @@ void BM_ListOffers(benchmark::State& state) {
   std::size_t items = 0;
   std::size_t units = 0;
   for (auto _ : state) {
-    const std::vector<OfferItem> result = listOffers(list, selection, availability);
+    const std::vector<OfferItem> result = listOfferItems(list, selection, availability);
     items = result.size();
     units = 0;
     for (const OfferItem& item : result) {

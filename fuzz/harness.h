@@ -68,7 +68,7 @@ inline void listFor(const PriceList& list, SelectionState selection) {
     selection.totalPersons = totalPersons(selection);
     for (const bool byBus : {false, true}) {
       selection.byBus = byBus;
-      const std::vector<OfferItem> items = listOffers(list, selection, byBus ? sold : none);
+      const std::vector<OfferItem> items = listOfferItems(list, selection, byBus ? sold : none);
       require(!items.empty());  // at least the two advice lines
     }
   }

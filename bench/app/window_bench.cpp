@@ -56,7 +56,7 @@ void BM_ListingOnly(benchmark::State& state) {
   Fixture f;
   std::size_t items = 0;
   for (auto _ : state) {
-    const auto listed = listOffers(f.list, f.selection, f.availability);
+    const auto listed = listOfferItems(f.list, f.selection, f.availability);
     items = listed.size();
     benchmark::DoNotOptimize(listed.data());
   }

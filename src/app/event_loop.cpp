@@ -133,14 +133,12 @@ void EventLoop::onTimer(int timerId) {
 }
 
 void EventLoop::recalculateOffers() {
-  const std::vector<OfferItem> items = listOffers(list_, selection_, availability_);
+  const OfferListing listing = listOffers(list_, selection_, availability_);
+  const std::vector<OfferItem> items = offerItems(listing, selection_.byBus);
   drawOffers(*window_.treeOffers, items);
   remove(RecalcTimerId);
   ++recalculations_;
-  // When nothing fits, the listing holds just the two advice lines.
-  const bool listsOffers =
-      !items.empty() && items.front().text != u"U ponudi ne postoji smeštaj za uneti broj putnika.";
-  emit offersRecalculated(static_cast<int>(items.size()), listsOffers);
+  emit offersRecalculated(static_cast<int>(items.size()), !listing.nothingFits());
 }
 
 void EventLoop::refillHouseSelector() {

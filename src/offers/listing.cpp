@@ -121,112 +121,156 @@ std::size_t findShiftColumn(const PriceList& list, std::size_t row, std::u16stri
 class Lister {
  public:
   Lister(const PriceList& list, const SelectionState& selection, const Availability& availability)
-      : list_(list), selection_(selection), pricer_(list, selection), sold_(availability, selection.shift) {}
+      : list_(list), pricer_(list, selection), sold_(availability, selection.shift) {}
 
   // Lists a row whose field 1 equals the selected resort.
   void listUnit(std::size_t row, std::size_t shiftColumn) {
-    const std::optional<UnitQuote> quote = pricer_.quoteOfResortRow(row, shiftColumn);
-    if (!quote) {
+    std::optional<UnitQuote> quote = pricer_.quoteOfResortRow(row, shiftColumn);
+    if (!quote || (quote->dropUnitLine && quote->entries.empty())) {
       return;
     }
     const TextTable& table = list_.accommodationTable;
+    Offer offer;
+    offer.row = row;
+    offer.house = table.cell(row, 2);
+    offer.description = table.cell(row, 3);
+    offer.capacity = quote->capacity;
     // Field 8 is the unit's availability key when it holds "|", otherwise a
     // note shown in parentheses.
     const std::u16string_view key = table.cell(row, 8);
-    std::u16string prefix;
-    bool sold = false;
     if (key.find(u'|') == std::u16string_view::npos) {
-      prefix.append(u"(").append(key).append(u")");
-    } else if (sold_.contains(key)) {
-      prefix = SoldPrefix;
-      sold = true;
+      offer.note = key;
+    } else {
+      offer.availabilityKey = key;
+      offer.sold = sold_.contains(key);
     }
-
-    if (!quote->dropUnitLine) {
-      std::u16string line = std::move(prefix);
-      line.append(u" Sme\u0161taj (").append(table.cell(row, 3)).append(u") u ku\u0107i ").append(table.cell(row, 2));
-      line.append(selection_.byBus ? u", sa prevozom ko\u0161ta: " : u" ko\u0161ta: ");
-      line.append(moneyText(quote->unitFigure));
-      items_.push_back({0, std::move(line), sold});
+    offer.price = quote->unitFigure;
+    offer.transport = quote->transportPart;
+    offer.unitLineShown = !quote->dropUnitLine;
+    offer.discounts.reserve(quote->entries.size());
+    for (DiscountEntry& entry : quote->entries) {
+      offer.discounts.push_back({entry.entryKind, std::move(entry.text), entry.percent, entry.finalPrice});
     }
-    // Without its unit line the entries still go in at their own depths, so
-    // they hang under the unit listed before.
-    for (const DiscountEntry& entry : quote->entries) {
-      forEachPiece(entry.text, [&](std::u16string_view piece, std::size_t index) {
-        if (entry.entryKind == EntryKind::Information) {
-          items_.push_back({1, std::u16string(piece), sold});
-        } else if (index == 0) {
-          std::u16string line(piece);
-          line.append(u" popust je ").append(decimalText(entry.percent));
-          line.append(entry.entryKind == EntryKind::PercentDiscount ? u"%. Kona\u010Dna cena: "
-                                                                    : u"% po osobi. Kona\u010Dna cena: ");
-          line.append(moneyText(entry.finalPrice));
-          items_.push_back({1, std::move(line), sold});
-        } else {
-          items_.push_back({2, std::u16string(piece), sold});
-        }
-      });
-    }
+    offers_.push_back(std::move(offer));
   }
 
-  std::vector<OfferItem> take() { return std::move(items_); }
+  std::vector<Offer> take() { return std::move(offers_); }
 
  private:
   const PriceList& list_;
-  const SelectionState& selection_;
   UnitPricer pricer_;
   SoldKeys sold_;
-  std::vector<OfferItem> items_;
+  std::vector<Offer> offers_;
 };
 
 }  // namespace
 
-std::vector<OfferItem> listOffers(const PriceList& list, const SelectionState& selection,
-                                  const Availability& availability) {
-  std::vector<OfferItem> items;
+std::optional<std::int64_t> Offer::lowestPrice() const {
+  std::optional<std::int64_t> lowest;
+  if (unitLineShown) {
+    lowest = price;
+  }
+  for (const OfferDiscount& d : discounts) {
+    if (d.isDiscount() && (!lowest || d.finalPrice < *lowest)) {
+      lowest = d.finalPrice;
+    }
+  }
+  return lowest;
+}
+
+OfferListing listOffers(const PriceList& list, const SelectionState& selection, const Availability& availability) {
+  OfferListing listing;
   // With no shift offered for the selection nothing is listed (an empty cell
   // of a column-header row would otherwise match the empty shift).
-  if (!selection.shift.empty()) {
-    const TextTable& table = list.accommodationTable;
-    const std::size_t end = table.firstRow() + table.rowCount();  // one past the last row
-    Lister lister(list, selection, availability);
-    // Blocks: a column-header row ("grad"), a sub-header row, then unit rows up
-    // to the next column-header row. Only blocks whose header holds the shift
-    // are read. A column-header row is recognised wherever it stands, also
-    // where a sub-header row or the first unit row should be, and the walk
-    // never reads past the last row.
-    std::size_t r = table.firstRow();
-    while (r + 1 < end) {
-      if (!sameText(table.cell(r, 1), HeaderRowKey)) {
-        ++r;
-        continue;
+  if (selection.shift.empty()) {
+    return listing;
+  }
+  const TextTable& table = list.accommodationTable;
+  const std::size_t end = table.firstRow() + table.rowCount();  // one past the last row
+  Lister lister(list, selection, availability);
+  // Blocks: a column-header row ("grad"), a sub-header row, then unit rows up
+  // to the next column-header row. Only blocks whose header holds the shift
+  // are read. A column-header row is recognised wherever it stands, also
+  // where a sub-header row or the first unit row should be, and the walk
+  // never reads past the last row.
+  std::size_t r = table.firstRow();
+  while (r + 1 < end) {
+    if (!sameText(table.cell(r, 1), HeaderRowKey)) {
+      ++r;
+      continue;
+    }
+    const std::size_t shiftColumn = findShiftColumn(list, r, selection.shift);
+    if (shiftColumn == 0 || table.cell(r + 1, 1) == HeaderRowKey) {
+      ++r;
+      continue;
+    }
+    for (r += 2; r < end; ++r) {
+      const std::u16string_view resort = table.cell(r, 1);
+      if (sameText(resort, HeaderRowKey)) {
+        break;
       }
-      const std::size_t shiftColumn = findShiftColumn(list, r, selection.shift);
-      if (shiftColumn == 0 || table.cell(r + 1, 1) == HeaderRowKey) {
-        ++r;
-        continue;
-      }
-      for (r += 2; r < end; ++r) {
-        const std::u16string_view resort = table.cell(r, 1);
-        if (sameText(resort, HeaderRowKey)) {
-          break;
-        }
-        // A row of another resort never fits; spare it the pricing.
-        if (sameText(resort, selection.resort)) {
-          lister.listUnit(r, shiftColumn);
-        }
+      // A row of another resort never fits; spare it the pricing.
+      if (sameText(resort, selection.resort)) {
+        lister.listUnit(r, shiftColumn);
       }
     }
-    items = lister.take();
+  }
+  listing.offers = lister.take();
+  return listing;
+}
+
+void appendOfferItems(const Offer& offer, bool byBus, std::size_t index, std::vector<OfferItem>& out) {
+  const bool sold = offer.sold;
+  if (offer.unitLineShown) {
+    std::u16string line;
+    if (offer.availabilityKey.empty()) {
+      line.append(u"(").append(offer.note).append(u")");
+    } else if (sold) {
+      line = SoldPrefix;
+    }
+    line.append(u" Sme\u0161taj (").append(offer.description).append(u") u ku\u0107i ").append(offer.house);
+    line.append(byBus ? u", sa prevozom ko\u0161ta: " : u" ko\u0161ta: ");
+    line.append(moneyText(offer.price));
+    out.push_back({0, std::move(line), sold, index});
+  }
+  // Without its unit line the entries still go in at their own depths, so
+  // they hang under the unit listed before.
+  for (const OfferDiscount& entry : offer.discounts) {
+    forEachPiece(entry.text, [&](std::u16string_view piece, std::size_t pieceIndex) {
+      if (!entry.isDiscount()) {
+        out.push_back({1, std::u16string(piece), sold, index});
+      } else if (pieceIndex == 0) {
+        std::u16string line(piece);
+        line.append(u" popust je ").append(decimalText(entry.percent));
+        line.append(entry.kind == EntryKind::PercentDiscount ? u"%. Kona\u010Dna cena: "
+                                                             : u"% po osobi. Kona\u010Dna cena: ");
+        line.append(moneyText(entry.finalPrice));
+        out.push_back({1, std::move(line), sold, index});
+      } else {
+        out.push_back({2, std::u16string(piece), sold, index});
+      }
+    });
+  }
+}
+
+std::vector<OfferItem> offerItems(const OfferListing& listing, bool byBus) {
+  std::vector<OfferItem> items;
+  for (std::size_t i = 0; i < listing.offers.size(); ++i) {
+    appendOfferItems(listing.offers[i], byBus, i, items);
   }
   if (items.empty()) {
-    items.push_back({0, u"U ponudi ne postoji sme\u0161taj za uneti broj putnika.", false});
+    items.push_back({0, u"U ponudi ne postoji sme\u0161taj za uneti broj putnika.", false, 0});
     items.push_back({0,
                      u"Promenite izabranu ku\u0107u ili pove\u0107ajte broj putnika radi izlistavanja ponuda za "
                      u"sme\u0161taj ve\u0107e strukture.",
-                     false});
+                     false, 0});
   }
   return items;
+}
+
+std::vector<OfferItem> listOfferItems(const PriceList& list, const SelectionState& selection,
+                                      const Availability& availability) {
+  return offerItems(listOffers(list, selection, availability), selection.byBus);
 }
 
 }  // namespace kalkulo

@@ -158,6 +158,7 @@ std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size
       // no fare for the departure place it pays nothing.
       if (selection_.childrenUnder6 > 0 && total > q.capacity && firstFare_ != nullptr) {
         q.childTransportExtra = firstFare_->childPrice;
+        q.transportPart = q.childTransportExtra;
       }
     }
   } else {
@@ -166,9 +167,11 @@ std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size
     if (selection_.byBus && lastFare_ != nullptr) {
       // Every traveller's fare; with no fare for the departure place the
       // fares count as 0.
-      q.basePrice = add(q.basePrice, mul(lastFare_->adultPrice, adults_));
-      q.basePrice = add(q.basePrice, mul(lastFare_->childPrice, children6to12_));
-      q.basePrice = add(q.basePrice, mul(lastFare_->childPrice, selection_.childrenUnder6));
+      const std::int64_t adultFares = mul(lastFare_->adultPrice, adults_);
+      const std::int64_t childFares = mul(lastFare_->childPrice, children6to12_);
+      const std::int64_t smallChildFares = mul(lastFare_->childPrice, selection_.childrenUnder6);
+      q.basePrice = add(add(add(q.basePrice, adultFares), childFares), smallChildFares);
+      q.transportPart = add(add(adultFares, childFares), smallChildFares);
     }
   }
 

@@ -41,6 +41,10 @@ struct UnitQuote {
   std::int64_t unitEuro = 0;
   std::vector<DiscountEntry> entries;
   std::int64_t unitFigure = 0;
+  // The bus fares added to the unit's price: every traveller's fare for a
+  // plain price cell, the small child's fare for a split cell; 0 for own
+  // transport.
+  std::int64_t transportPart = 0;
   bool dropUnitLine = false;  // the unit's own line is not shown
 };
 

@@ -129,7 +129,7 @@ TEST(ExtremeContent, AmountsAtTheLimitsHaveDefinedResults) {
   for (const ExtremeCase& c : cases) {
     SCOPED_TRACE(c.label);
     const PriceList list = buildPriceList(utf8ToUtf16(c.list.text()));
-    EXPECT_EQ(lines(listOffers(list, c.selection, {})), c.expected);
+    EXPECT_EQ(lines(listOfferItems(list, c.selection, {})), c.expected);
   }
 }
 
@@ -148,7 +148,7 @@ TEST(ExtremeContent, TenThousandDiscountClasses) {
   ASSERT_EQ(list.euroDiscountTable.rowCount(), 10002u);  // place header + 10 001 classes
 
   // Own transport: the unit line and one line per percent class.
-  const std::vector<OfferItem> own = listOffers(list, selection(2, 0, false), {});
+  const std::vector<OfferItem> own = listOfferItems(list, selection(2, 0, false), {});
   ASSERT_EQ(own.size(), 1u + 10001u);
   EXPECT_EQ(utf16ToUtf8(own.back().text), "P9999 popust je 100%. " + Final + "0\xe2\x82\xac");
 
@@ -157,7 +157,7 @@ TEST(ExtremeContent, TenThousandDiscountClasses) {
   std::string splitText = split.text();
   splitText.insert(splitText.find("@\r\ngrad"), euroClasses);
   const PriceList euro = buildPriceList(utf8ToUtf16(splitText));
-  const std::vector<OfferItem> bus = listOffers(euro, selection(2, 0, true), {});
+  const std::vector<OfferItem> bus = listOfferItems(euro, selection(2, 0, true), {});
   ASSERT_EQ(bus.size(), 1u + 10001u);
   // 100 % of (100 × 2) off, plus 1 € per bed for the 2 beds.
   EXPECT_EQ(utf16ToUtf8(bus.back().text), "E9999 popust je 100% po osobi. " + Final + "2\xe2\x82\xac");
@@ -196,11 +196,11 @@ TEST(ExtremeContent, AWideGridWithManyColumnHeaderRows) {
   SelectionState s = selection(2, 0, false);
   s.house = u"Sve ku\u0107e";
   s.shift = u"20.07-30.07";
-  EXPECT_EQ(lines(listOffers(list, s, {})),
+  EXPECT_EQ(lines(listOfferItems(list, s, {})),
             (std::vector<std::string>{"0: Sme\xc5\xa1taj (studio) u ku\xc4\x87i Poslednja ko\xc5\xa1ta: 500\xe2\x82\xac",
                                       "1:Popust popust je 10%. " + Final + "450\xe2\x82\xac"}));
   s.shift = u"10.07-20.07";
-  EXPECT_EQ(listOffers(list, s, {}).size(), 2u * 20001u);  // each unit and its discount
+  EXPECT_EQ(listOfferItems(list, s, {}).size(), 2u * 20001u);  // each unit and its discount
 }
 
 // A price list of about 100 MB: 50 resorts, a house per block, 150 shift
@@ -235,7 +235,7 @@ TEST(ExtremeContent, AHundredMegabytePriceList) {
   s.resort = u"Mesto0";
   s.house = u"Sve ku\u0107e";
   s.shift = list.accommodationTable.cell(1, 9);
-  const std::vector<OfferItem> items = listOffers(list, s, {});
+  const std::vector<OfferItem> items = listOfferItems(list, s, {});
   ASSERT_GT(items.size(), 2u);
   EXPECT_EQ(utf16ToUtf8(items.front().text).rfind(" Sme\xc5\xa1taj (studio) u ku\xc4\x87i Kuca0 ko\xc5\xa1ta: ", 0), 0u);
 }

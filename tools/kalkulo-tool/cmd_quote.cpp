@@ -89,7 +89,7 @@ int runQuote(const QuoteOptions& options) {
   }
   const PriceList list = buildPriceList(*text);
   const SelectionState selection = makeSelection(list, options);
-  const std::vector<OfferItem> items = listOffers(list, selection, availability);
+  const std::vector<OfferItem> items = listOfferItems(list, selection, availability);
 
   if (options.json) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
