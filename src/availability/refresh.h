@@ -11,7 +11,6 @@
 
 #include "availability/availability.h"
 #include "platform/ftp.h"
-#include "platform/settings.h"
 
 namespace kalkulo {
 

@@ -15,9 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings.h"
-
 namespace kalkulo {
+
+// Where the server is and how to log in.
+struct FtpEndpoint {
+  std::string host;
+  std::uint16_t port = 21;
+  std::string user;
+  std::string password;
+};
 
 // Our own time limits, so that a silent server never hangs the program.
 struct FtpLimits {

@@ -11,15 +11,9 @@
 #include <string>
 
 #include "platform/crypto.h"
+#include "platform/ftp.h"
 
 namespace kalkulo {
-
-struct FtpEndpoint {
-  std::string host;
-  std::uint16_t port = 21;
-  std::string user;
-  std::string password;
-};
 
 struct Settings {
   FtpEndpoint ftp;
