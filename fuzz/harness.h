@@ -179,7 +179,7 @@ inline void listingInput(std::string_view bytes) {
 }
 
 // Settings file: the bytes written to a file in folder, then read as
-// kalkulo.ini, and the error messages built. Every input gets a file name of
+// kalkulo.ini, and the error it reports. Every input gets a file name of
 // its own: QSettings keeps files it has read and skips reading one again when
 // its size and time stamp look unchanged, which two quick inputs of one size
 // would.
@@ -192,9 +192,8 @@ inline void settingsInput(std::string_view bytes, const std::filesystem::path& f
     require(static_cast<bool>(out));
   }
   for (const SettingsResult& result : {loadSettings(file), loadCipherSettings(file)}) {
-    if (!result.settings) {
-      (void)describeSettingsError(result.error, file);
-      (void)describeSettingsErrorSerbian(result.error, file);
+    if (!result.settings && result.error.kind == SettingsError::Kind::Missing) {
+      require(!result.error.setting.empty());  // a missing setting is always named
     }
   }
   std::error_code ec;

@@ -3,9 +3,47 @@
 #include <QMessageBox>
 
 #include "app/qt_text.h"
-#include "pricelist/remote.h"
+#include "platform/text.h"
 
 namespace kalkulo {
+
+std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost) {
+  std::u16string text = u"Pronađena je nova verzija aplikacije Veluna Kalkulo (v";
+  text += requiredVersion;
+  text += u"). Molimo vas da preuzmete novu verziju na ";
+  text += utf8ToUtf16(webHost);
+  return text;
+}
+
+std::u16string_view loadFailureMessage(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::CannotOpen:
+      return u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije. Izvršenje se obustavlja.";
+    case LoadFailure::BadSignature:
+      return u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja.";
+    case LoadFailure::None:
+      break;
+  }
+  return {};
+}
+
+std::u16string settingsProblem(const SettingsError& error, const std::filesystem::path& file) {
+  const std::u16string name = utf8ToUtf16(file.string());
+  const std::u16string setting = utf8ToUtf16(error.setting);
+  const std::u16string stop = u" Izvršenje se obustavlja.";
+  switch (error.kind) {
+    case SettingsError::Kind::FileMissing:
+      return u"Datoteka sa podešavanjima " + name + u" nije pronađena ili ne može da se pročita." + stop;
+    case SettingsError::Kind::Missing:
+      return u"Podešavanje '" + setting + u"' nedostaje u datoteci " + name + u"." + stop;
+    case SettingsError::Kind::Malformed:
+      break;
+  }
+  if (error.setting.empty()) {
+    return u"Datoteka sa podešavanjima " + name + u" nije ispravna." + stop;
+  }
+  return u"Podešavanje '" + setting + u"' u datoteci " + name + u" nije ispravno." + stop;
+}
 
 void showMessage(QWidget* owner, MessageKind kind, std::u16string_view text) {
   const bool problem = kind == MessageKind::Problem;

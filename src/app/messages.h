@@ -1,16 +1,44 @@
-// The program's message boxes: modal, one OK button, plain text; the
-// captions are ProblemCaption and NoticeCaption (pricelist/remote.h).
+// The program's message boxes and their texts. The lower layers report
+// outcomes; the words the user reads are all here.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+#include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "platform/settings.h"
+#include "pricelist/load.h"
 
 namespace kalkulo {
 
+inline constexpr std::u16string_view NoticeCaption = u"Obaveštenje";  // information icon
+inline constexpr std::u16string_view ProblemCaption = u"Problem";      // error icon
+
+inline constexpr std::u16string_view OfflineNotice =
+    u"Postoji problem sa internet konekcijom. Rad se privremeno nastavlja sa lokalnom kopijom "
+    u"cenovnika. Prikaz raspoloživosti smeštajnih kapaciteta nije moguć. Pristup internetu će "
+    u"omogućiti preuzimanje aktuelnog cenovnika i prikaz raspoloživosti smeštajnih kapaciteta.";
+inline constexpr std::u16string_view MissingCopyError = u"Lokalna kopija cenovnika nije nađena i rad se obustavlja.";
+inline constexpr std::u16string_view NewPriceListNotice =
+    u"Pronađena je nova verzija Veluna cenovnika. Ugasite i pokrenite aplikaciju ponovo kako bi "
+    u"najnoviji podaci bili preuzeti. Hvala na razumevanju.";
+
+// "Pronađena je nova verzija aplikacije Veluna Kalkulo (v" + requiredVersion +
+// "). Molimo vas da preuzmete novu verziju na " + webHost, nothing after it.
+std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost);
+
+// The "Problem" text of a failed load of data.vk.
+std::u16string_view loadFailureMessage(LoadFailure failure);
+
+// The "Problem" text of a settings error: names the file and the setting,
+// never its value; ends with "Izvršenje se obustavlja.".
+std::u16string settingsProblem(const SettingsError& error, const std::filesystem::path& file);
+
 enum class MessageKind {
-  Problem,  // "Problem", error icon: an error that stops the program
-  Notice,   // "Obaveštenje", information icon
+  Problem,  // ProblemCaption, error icon: an error that stops the program
+  Notice,   // NoticeCaption, information icon
 };
 
 // Shows the box and returns when the user has closed it. owner may be null

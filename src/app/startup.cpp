@@ -21,7 +21,7 @@ int Startup::run() {
   const std::filesystem::path settingsFile = directory_ / SettingsFileName;
   SettingsResult settings = loadSettings(settingsFile);
   if (!settings.settings) {
-    showMessage(nullptr, MessageKind::Problem, describeSettingsErrorSerbian(settings.error, settingsFile));
+    showMessage(nullptr, MessageKind::Problem, settingsProblem(settings.error, settingsFile));
     return endProgram();
   }
   settings_ = std::move(settings.settings);
@@ -64,7 +64,7 @@ int Startup::run() {
   // Price list: decoding and signature check.
   loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher);
   if (loaded_.failure != LoadFailure::None) {
-    showMessage(window_.get(), MessageKind::Problem, loadFailureText(loaded_.failure));
+    showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure));
     return endProgram();
   }
 

@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "platform/text.h"
-
 namespace kalkulo {
 
 namespace {
@@ -190,8 +188,6 @@ std::optional<SettingsResult> readRequired(const QSettings& ini, const char* set
   return std::nullopt;
 }
 
-std::string quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
-
 }  // namespace
 
 SettingsResult loadSettings(const std::filesystem::path& file) {
@@ -237,47 +233,6 @@ SettingsResult loadCipherSettings(const std::filesystem::path& file) {
   SettingsResult result;
   result.settings = std::move(settings);
   return result;
-}
-
-std::string describeSettingsError(const SettingsError& error, const std::filesystem::path& file) {
-  switch (error.kind) {
-    case SettingsError::Kind::FileMissing:
-      return "settings file " + quoted(file) + " does not exist or cannot be read";
-    case SettingsError::Kind::Missing:
-      return "setting '" + error.setting + "' is missing from settings file " + quoted(file);
-    case SettingsError::Kind::Malformed:
-      break;
-  }
-  if (error.setting.empty()) {
-    return "settings file " + quoted(file) + " is not a valid INI file";
-  }
-  std::string expected;
-  if (error.setting == "ftp/host") {
-    expected = " (expected a host name, optionally followed by :port)";
-  } else if (error.setting == "pricelist/key" || error.setting == "pricelist/iv") {
-    expected = " (expected 32 hexadecimal digits)";
-  } else {
-    expected = " (expected a text without control characters)";
-  }
-  return "setting '" + error.setting + "' in settings file " + quoted(file) + " is not valid" + expected;
-}
-
-std::u16string describeSettingsErrorSerbian(const SettingsError& error, const std::filesystem::path& file) {
-  const std::u16string name = utf8ToUtf16(file.string());
-  const std::u16string setting = utf8ToUtf16(error.setting);
-  const std::u16string stop = u" Izvršenje se obustavlja.";
-  switch (error.kind) {
-    case SettingsError::Kind::FileMissing:
-      return u"Datoteka sa podešavanjima " + name + u" nije pronađena ili ne može da se pročita." + stop;
-    case SettingsError::Kind::Missing:
-      return u"Podešavanje '" + setting + u"' nedostaje u datoteci " + name + u"." + stop;
-    case SettingsError::Kind::Malformed:
-      break;
-  }
-  if (error.setting.empty()) {
-    return u"Datoteka sa podešavanjima " + name + u" nije ispravna." + stop;
-  }
-  return u"Podešavanje '" + setting + u"' u datoteci " + name + u" nije ispravno." + stop;
 }
 
 }  // namespace kalkulo

@@ -47,10 +47,4 @@ SettingsResult loadSettings(const std::filesystem::path& file);
 // Reads only the cipher key and IV (what the tools need).
 SettingsResult loadCipherSettings(const std::filesystem::path& file);
 
-// Messages naming the setting: English for the tools (without a final full
-// stop, to follow "kalkulo-tool: "), Serbian for the window's "Problem" box
-// (complete, ending with "Izvršenje se obustavlja.").
-std::string describeSettingsError(const SettingsError& error, const std::filesystem::path& file);
-std::u16string describeSettingsErrorSerbian(const SettingsError& error, const std::filesystem::path& file);
-
 }  // namespace kalkulo

@@ -10,18 +10,6 @@
 
 namespace kalkulo {
 
-std::u16string_view loadFailureText(LoadFailure failure) {
-  switch (failure) {
-    case LoadFailure::CannotOpen:
-      return u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije. Izvršenje se obustavlja.";
-    case LoadFailure::BadSignature:
-      return u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja.";
-    case LoadFailure::None:
-      break;
-  }
-  return {};
-}
-
 LoadFailure priceListTextOf(std::string_view plainBytes, std::u16string& text) {
   utf8ToUtf16UntilZero(plainBytes, text);
   if (text.size() < 3 || std::u16string_view(text).substr(0, 3) != u"dat") {

@@ -18,9 +18,6 @@ enum class LoadFailure {
   BadSignature,  // B: the decoded text does not begin with "dat"
 };
 
-// The exact message text of a failure (the caption is "Problem").
-std::u16string_view loadFailureText(LoadFailure failure);
-
 struct LoadedPriceList {
   LoadFailure failure = LoadFailure::None;
   std::u16string text;  // priceListText when failure is None

@@ -72,14 +72,6 @@ bool entryExists(const fs::path& path) {
 
 }  // namespace
 
-std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost) {
-  std::u16string text = u"Pronađena je nova verzija aplikacije Veluna Kalkulo (v";
-  text += requiredVersion;
-  text += u"). Molimo vas da preuzmete novu verziju na ";
-  text += utf8ToUtf16(webHost);
-  return text;
-}
-
 bool connectFtp(FtpConnection& connection) { return connection.connect(); }
 
 LocalCopy ensureLocalPriceList(const fs::path& directory, bool offline, FtpConnection& connection) {

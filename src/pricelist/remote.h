@@ -1,24 +1,24 @@
 // The price list on the agency's FTP server: the start-up connection test, the
 // first download of the local copy data.vk, and the update checks.
 //
-// These functions only report outcomes; the window shows the notices (texts
-// below) and ends the program where an outcome asks for it.
+// These functions only report outcomes; the window words the notices and
+// ends the program where an outcome asks for it.
 //
 // Start-up, in this order:
 //   FtpConnection ftp(settings.ftp);
 //   bool offline = !connectFtp(ftp);
-//   if (offline) show OfflineNotice;                         // then go on
+//   if (offline) show the offline notice;                    // then go on
 //   switch (ensureLocalPriceList(dir, offline, ftp)) {
 //     Present, Downloaded, DownloadFailed: go on (loadPriceList reports a
 //                                          missing or broken copy);
-//     Missing:        show MissingCopyError, end;
-//     ServerUnusable: offline = true; show OfflineNotice, then
-//                     MissingCopyError, end;
+//     Missing:        show the missing-copy error, end;
+//     ServerUnusable: offline = true; show the offline notice, then the
+//                     missing-copy error, end;
 //   }
 //   ... window, loadPriceList, applyHeader ...
 //   UpdateCheck u = checkForUpdates(header, offline, settings.ftp, loaded.file, dir / PriceListFileName);
-//   NewPriceList: show NewPriceListNotice, end.
-//   NewVersion:   show newVersionNotice(u.requiredVersion, settings.webHost), end.
+//   NewPriceList: show the new-price-list notice, end.
+//   NewVersion:   show the new-version notice (u.requiredVersion), end.
 #pragma once
 
 #include <filesystem>
@@ -27,27 +27,9 @@
 
 #include "platform/files.h"
 #include "platform/ftp.h"
-#include "platform/settings.h"
 #include "pricelist/header.h"
 
 namespace kalkulo {
-
-// Captions and texts of the messages of this stage.
-inline constexpr std::u16string_view NoticeCaption = u"Obaveštenje";   // information icon
-inline constexpr std::u16string_view ProblemCaption = u"Problem";       // error icon
-inline constexpr std::u16string_view OfflineNotice =
-    u"Postoji problem sa internet konekcijom. Rad se privremeno nastavlja sa lokalnom kopijom "
-    u"cenovnika. Prikaz raspoloživosti smeštajnih kapaciteta nije moguć. Pristup internetu će "
-    u"omogućiti preuzimanje aktuelnog cenovnika i prikaz raspoloživosti smeštajnih kapaciteta.";
-inline constexpr std::u16string_view MissingCopyError =
-    u"Lokalna kopija cenovnika nije nađena i rad se obustavlja.";
-inline constexpr std::u16string_view NewPriceListNotice =
-    u"Pronađena je nova verzija Veluna cenovnika. Ugasite i pokrenite aplikaciju ponovo kako bi "
-    u"najnoviji podaci bili preuzeti. Hvala na razumevanju.";
-
-// "Pronađena je nova verzija aplikacije Veluna Kalkulo (v" + requiredVersion +
-// "). Molimo vas da preuzmete novu verziju na " + webHost, nothing after it.
-std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost);
 
 // The start-up connection test: opens the connection and logs in.
 // False means the program runs offline.

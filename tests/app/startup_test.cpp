@@ -4,10 +4,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/messages.h"
 #include "app/startup.h"
 #include "app_support.h"
-#include "platform/settings.h"
-#include "pricelist/remote.h"
 #include "support/ftp_server.h"
 
 namespace kalkulo {
@@ -219,7 +218,7 @@ TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {
   struct Case {
     const char* name;
     std::string ini;  // empty: no settings file at all
-    const char* setting;
+    std::u16string text;  // after the path of kalkulo.ini
   };
   const std::string good = apptest::settingsFileText(ftptest::closedPort(), "u", "p");
   auto without = [&](const std::string& line) {
@@ -229,10 +228,13 @@ TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {
   };
   std::string badKey = good;
   badKey.replace(badKey.find(apptest::testKeyHex()), 32, "not-hex");
+  const std::u16string file = q16(QString::fromStdString((work / "kalkulo.ini").string()));
   const std::vector<Case> cases = {
-      {"no file", "", nullptr},
-      {"no password", without("password=p"), "ftp/password"},
-      {"bad key", badKey, "pricelist/key"},
+      {"no file", "", u"Datoteka sa podešavanjima " + file +
+                          u" nije pronađena ili ne može da se pročita. Izvršenje se obustavlja."},
+      {"no password", without("password=p"),
+       u"Podešavanje 'ftp/password' nedostaje u datoteci " + file + u". Izvršenje se obustavlja."},
+      {"bad key", badKey, u"Podešavanje 'pricelist/key' u datoteci " + file + u" nije ispravno. Izvršenje se obustavlja."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,12 +243,7 @@ TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {
     answerer.messages.clear();
     EXPECT_EQ(run(), 0);
     ASSERT_EQ(answerer.messages.size(), 1u);
-    const SettingsResult expected = loadSettings(work / "kalkulo.ini");
-    ASSERT_FALSE(expected.settings);
-    expectBox(answerer.messages[0], true, describeSettingsErrorSerbian(expected.error, work / "kalkulo.ini"));
-    if (c.setting) {
-      EXPECT_NE(answerer.messages[0].text.indexOf(c.setting), -1);
-    }
+    expectBox(answerer.messages[0], true, c.text);
     EXPECT_EQ(answerer.messages[0].text.indexOf("not-hex"), -1);
     EXPECT_FALSE(watcher.shown);
   }

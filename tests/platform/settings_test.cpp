@@ -1,5 +1,5 @@
-// The settings file kalkulo.ini: good and broken files, exact messages, and
-// secrets that never reach a message.
+// The settings file kalkulo.ini: good and broken files, and the setting named
+// in the error.
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "platform/text.h"
 
 namespace kalkulo {
 namespace {
@@ -59,7 +57,7 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, ReadsEverySetting) {
   const SettingsResult result = load(Lines{}.text());
-  ASSERT_TRUE(result.settings) << describeSettingsError(result.error, file_);
+  ASSERT_TRUE(result.settings) << result.error.setting;
   const Settings& s = *result.settings;
   EXPECT_EQ(s.ftp.host, "127.0.0.1");
   EXPECT_EQ(s.ftp.port, 2121);
@@ -188,15 +186,6 @@ TEST_F(SettingsTest, BrokenFilesNameTheSetting) {
     ASSERT_FALSE(result.settings);
     EXPECT_EQ(result.error.kind, c.kind);
     EXPECT_EQ(result.error.setting, c.setting);
-    // Neither message gives a secret away, nor the broken value.
-    const std::string english = describeSettingsError(result.error, file_);
-    const std::string serbian = utf16ToUtf8(describeSettingsErrorSerbian(result.error, file_));
-    for (const std::string& message : {english, serbian}) {
-      EXPECT_NE(message.find(c.setting), std::string::npos) << message;
-      EXPECT_EQ(message.find(Password), std::string::npos) << message;
-      EXPECT_EQ(message.find(KeyHex.substr(0, 16)), std::string::npos) << message;
-      EXPECT_EQ(message.find(IvHex.substr(0, 16)), std::string::npos) << message;
-    }
   }
 }
 
@@ -224,28 +213,6 @@ TEST_F(SettingsTest, NotAnIniFile) {
   EXPECT_EQ(result.error.setting, "");
 }
 
-TEST_F(SettingsTest, Messages) {
-  const fs::path file = "kalkulo.ini";
-  const SettingsError missing{SettingsError::Kind::Missing, "ftp/password"};
-  const SettingsError malformed{SettingsError::Kind::Malformed, "pricelist/key"};
-  const SettingsError noFile{SettingsError::Kind::FileMissing, ""};
-  const SettingsError notIni{SettingsError::Kind::Malformed, ""};
-  EXPECT_EQ(describeSettingsError(missing, file), "setting 'ftp/password' is missing from settings file 'kalkulo.ini'");
-  EXPECT_EQ(describeSettingsError(malformed, file),
-            "setting 'pricelist/key' in settings file 'kalkulo.ini' is not valid (expected 32 hexadecimal digits)");
-  EXPECT_EQ(describeSettingsError(noFile, file), "settings file 'kalkulo.ini' does not exist or cannot be read");
-  EXPECT_EQ(describeSettingsError(notIni, file), "settings file 'kalkulo.ini' is not a valid INI file");
-  EXPECT_EQ(describeSettingsErrorSerbian(missing, file),
-            u16("Podešavanje 'ftp/password' nedostaje u datoteci kalkulo.ini. Izvršenje se obustavlja."));
-  EXPECT_EQ(describeSettingsErrorSerbian(malformed, file),
-            u16("Podešavanje 'pricelist/key' u datoteci kalkulo.ini nije ispravno. Izvršenje se obustavlja."));
-  EXPECT_EQ(describeSettingsErrorSerbian(noFile, file),
-            u16("Datoteka sa podešavanjima kalkulo.ini nije pronađena ili ne može da se pročita. "
-                "Izvršenje se obustavlja."));
-  EXPECT_EQ(describeSettingsErrorSerbian(notIni, file),
-            u16("Datoteka sa podešavanjima kalkulo.ini nije ispravna. Izvršenje se obustavlja."));
-}
-
 TEST_F(SettingsTest, CipherSettingsAlone) {
   std::ofstream(file_) << "[pricelist]\nkey=" << KeyHex << "\niv=" << IvHex << "\n";
   SettingsResult result = loadCipherSettings(file_);
@@ -263,7 +230,7 @@ TEST_F(SettingsTest, CipherSettingsAlone) {
 
 TEST_F(SettingsTest, SampleSettingsFileIsComplete) {
   const SettingsResult result = loadSettings(KALKULO_ASSETS_DIR "/sample/kalkulo.ini");
-  ASSERT_TRUE(result.settings) << describeSettingsError(result.error, "kalkulo.ini");
+  ASSERT_TRUE(result.settings) << result.error.setting;
   EXPECT_EQ(result.settings->ftp.host, "127.0.0.1");
   EXPECT_EQ(result.settings->webHost, "www.veluna.example");
 }

@@ -58,13 +58,6 @@ class TempDir {
 
 const std::string_view Header = "datum cenovnika,15.03.2025,x,2.5c,y,2025\r\nKOMENTAR,1\r\n";
 
-TEST(LoadPriceList, FailureTextsAreExact) {
-  EXPECT_EQ(loadFailureText(LoadFailure::CannotOpen),
-            u16("Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije. Izvršenje se obustavlja."));
-  EXPECT_EQ(loadFailureText(LoadFailure::BadSignature),
-            u16("Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja."));
-}
-
 struct DecodeCase {
   const char* name;
   std::string plain;         // enciphered with the test key (raw bytes when shorter than 16)

@@ -273,11 +273,5 @@ TEST(RemotePriceListServer, AMissingRemoteFileLeavesNothingBehind) {
   EXPECT_TRUE(folderNames(dir.path()).empty());
 }
 
-TEST(UpdateNotices, NewVersionNoticeNamesTheVersionAndTheWebHost) {
-  EXPECT_EQ(newVersionNotice(u"2.6", "www.veluna.example"),
-            u"Pronađena je nova verzija aplikacije Veluna Kalkulo (v2.6). Molimo vas da preuzmete novu "
-            u"verziju na www.veluna.example");
-}
-
 }  // namespace
 }  // namespace kalkulo

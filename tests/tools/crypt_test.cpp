@@ -110,6 +110,33 @@ TEST_F(CryptToolTest, KeyFromSettingsFile) {
   EXPECT_EQ(r.out, PriceList);
 }
 
+TEST_F(CryptToolTest, SettingsErrorsNameTheSettingNeverItsValue) {
+  write("data.vk", "0123456789abcdef0123");
+  const struct {
+    const char* name;
+    std::string ini;  // empty: no settings file
+    std::string err;
+  } cases[] = {
+      {"no file", "",
+       "kalkulo-tool: settings file 'kalkulo.ini' does not exist or cannot be read (or give --key and --iv)\n"},
+      {"no iv", "[pricelist]\nkey=" + KeyHex + "\n",
+       "kalkulo-tool: setting 'pricelist/iv' is missing from settings file 'kalkulo.ini' (or give --key and --iv)\n"},
+      {"bad key", "[pricelist]\nkey=" + KeyHex.substr(1) + "\niv=" + IvHex + "\n",
+       "kalkulo-tool: setting 'pricelist/key' in settings file 'kalkulo.ini' is not valid (expected 32 "
+       "hexadecimal digits) (or give --key and --iv)\n"},
+      {"not INI", "[pricelist\nkey=" + KeyHex + "\n",
+       "kalkulo-tool: settings file 'kalkulo.ini' is not a valid INI file (or give --key and --iv)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "kalkulo.ini");
+    if (!c.ini.empty()) write("kalkulo.ini", c.ini);
+    const ToolRun r = run("decrypt data.vk out.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(CryptToolTest, EncryptRefusesWhatIsNotAPriceList) {
   const struct {
     const char* name;

@@ -6,11 +6,39 @@
 #include <iostream>
 #include <iterator>
 
-#include "platform/settings.h"
 #include "platform/text.h"
 #include "pricelist/load.h"
 
 namespace kalkulo::tool {
+
+namespace {
+
+std::string quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
+
+}  // namespace
+
+std::string describeSettingsError(const SettingsError& error, const std::filesystem::path& file) {
+  switch (error.kind) {
+    case SettingsError::Kind::FileMissing:
+      return "settings file " + quoted(file) + " does not exist or cannot be read";
+    case SettingsError::Kind::Missing:
+      return "setting '" + error.setting + "' is missing from settings file " + quoted(file);
+    case SettingsError::Kind::Malformed:
+      break;
+  }
+  if (error.setting.empty()) {
+    return "settings file " + quoted(file) + " is not a valid INI file";
+  }
+  std::string expected;
+  if (error.setting == "ftp/host") {
+    expected = " (expected a host name, optionally followed by :port)";
+  } else if (error.setting == "pricelist/key" || error.setting == "pricelist/iv") {
+    expected = " (expected 32 hexadecimal digits)";
+  } else {
+    expected = " (expected a text without control characters)";
+  }
+  return "setting '" + error.setting + "' in settings file " + quoted(file) + " is not valid" + expected;
+}
 
 std::optional<std::string> readWholeFile(const std::string& file) {
   std::error_code ec;

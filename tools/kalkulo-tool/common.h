@@ -2,6 +2,7 @@
 // price list, enciphered or plain.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/crypto.h"
+#include "platform/settings.h"
 
 namespace kalkulo::tool {
 
@@ -21,6 +23,10 @@ struct KeyOptions {
 
 // Adds --config FILE, --key HEX and --iv HEX to a sub-command.
 void addKeyOptions(CLI::App& command, KeyOptions& options);
+
+// What is wrong with the settings file, naming the setting (never its value),
+// without a final full stop, to follow "kalkulo-tool: ".
+std::string describeSettingsError(const SettingsError& error, const std::filesystem::path& file);
 
 // The whole content of a file; on failure prints why on stderr and returns
 // nothing.
