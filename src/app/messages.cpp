@@ -59,4 +59,17 @@ void showMessage(QWidget* owner, MessageKind kind, std::u16string_view text) {
   box.exec();
 }
 
+std::u16string settingsNotFoundText(const std::vector<std::filesystem::path>& tried) {
+  std::u16string text = u"Datoteka sa podešavanjima nije pronađena ni na jednom od ovih mesta:\n";
+  for (const std::filesystem::path& place : tried) {
+    text += utf8ToUtf16(place.string()) + u"\n";
+  }
+  return text + u"Izvršenje se obustavlja.";
+}
+
+std::u16string dataFolderErrorText(const std::filesystem::path& folder) {
+  return u"Direktorijum za lokalnu kopiju cenovnika " + utf8ToUtf16(folder.string()) +
+         u" ne može da se napravi. Izvršenje se obustavlja.";
+}
+
 }  // namespace kalkulo

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/settings.h"
 #include "pricelist/load.h"
@@ -44,5 +45,10 @@ enum class MessageKind {
 // Shows the box and returns when the user has closed it. owner may be null
 // (before the window exists).
 void showMessage(QWidget* owner, MessageKind kind, std::u16string_view text);
+
+// No settings file in any of the places looked at (each named on a line).
+std::u16string settingsNotFoundText(const std::vector<std::filesystem::path>& tried);
+// The per-user folder of the local copy cannot be made.
+std::u16string dataFolderErrorText(const std::filesystem::path& folder);
 
 }  // namespace kalkulo

@@ -12,19 +12,31 @@
 namespace kalkulo {
 
 Startup::Startup(std::filesystem::path workingDirectory, StartupObserver* observer, FtpLimits limits)
-    : directory_(std::move(workingDirectory)), observer_(observer), limits_(limits) {}
+    : Startup(Locations{workingDirectory / SettingsFileName, workingDirectory, false, {workingDirectory / SettingsFileName}},
+              observer, limits) {}
+
+Startup::Startup(Locations locations, StartupObserver* observer, FtpLimits limits)
+    : locations_(std::move(locations)), directory_(locations_.dataFolder), observer_(observer), limits_(limits) {}
 
 Startup::~Startup() { endProgram(); }
 
 int Startup::run() {
-  // Settings.
-  const std::filesystem::path settingsFile = directory_ / SettingsFileName;
+  // Settings, and the per-user folder of the local copy.
+  if (!locations_.settingsFile) {
+    showMessage(nullptr, MessageKind::Problem, settingsNotFoundText(locations_.tried));
+    return endProgram();
+  }
+  const std::filesystem::path settingsFile = *locations_.settingsFile;
   SettingsResult settings = loadSettings(settingsFile);
   if (!settings.settings) {
     showMessage(nullptr, MessageKind::Problem, settingsProblem(settings.error, settingsFile));
     return endProgram();
   }
   settings_ = std::move(settings.settings);
+  if (std::error_code ec; locations_.makeDataFolder && !makePrivateFolder(directory_, ec)) {
+    showMessage(nullptr, MessageKind::Problem, dataFolderErrorText(directory_));
+    return endProgram();
+  }
 
   // Fonts.
   fonts_ = loadFonts();

@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "availability/refresh.h"
 #include "platform/ftp.h"
+#include "platform/locations.h"
 #include "platform/settings.h"
 #include "pricelist/load.h"
 #include "pricelist/model.h"
@@ -38,6 +39,10 @@ class Startup {
   // workingDirectory holds kalkulo.ini and the local copy data.vk.
   explicit Startup(std::filesystem::path workingDirectory, StartupObserver* observer = nullptr,
                    FtpLimits limits = {});
+  // The settings file and the folder of the local copy as findLocations
+  // gave them; without a settings file the run ends with a message that
+  // names the places looked at.
+  explicit Startup(Locations locations, StartupObserver* observer = nullptr, FtpLimits limits = {});
   ~Startup();
   Startup(const Startup&) = delete;
   Startup& operator=(const Startup&) = delete;
@@ -50,7 +55,8 @@ class Startup {
   // connection and the open price-list file; returns the exit code.
   int endProgram();
 
-  std::filesystem::path directory_;
+  Locations locations_;
+  std::filesystem::path directory_;  // the folder of the local copy
   StartupObserver* observer_;
   FtpLimits limits_;
   std::optional<Settings> settings_;

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "kalkulo_version.h"
+
 namespace kalkulo {
 
-inline constexpr std::u16string_view AppVersion = u"2.5c";
+inline constexpr std::u16string_view AppVersion = KalkuloVersion16;
 inline constexpr std::u16string_view PlatformTag = u"x64";
 inline constexpr std::u16string_view AppTitle = u"Veluna Kalkulo";
 

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "platform/locations.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "pricelist/load.h"
 
@@ -61,7 +63,7 @@ std::optional<std::string> readWholeFile(const std::string& file) {
 
 void addKeyOptions(CLI::App& command, KeyOptions& options) {
   CLI::Option* config =
-      command.add_option("--config", options.config, "settings file with [pricelist] key and iv (default kalkulo.ini)");
+      command.add_option("--config", options.config, "settings file with [pricelist] key and iv (default: kalkulo.ini in the working folder, else in $XDG_CONFIG_HOME/kalkulo)");
   CLI::Option* key = command.add_option("--key", options.keyHex, "AES key, 32 hexadecimal digits (needs --iv)");
   CLI::Option* iv = command.add_option("--iv", options.ivHex, "initialisation vector, 32 hexadecimal digits (needs --key)");
   key->needs(iv);
@@ -87,8 +89,16 @@ std::optional<CipherKey> resolveKey(const KeyOptions& options) {
     key.iv = *iv;
     return key;
   }
-  const std::filesystem::path file = options.config.empty() ? std::filesystem::path(SettingsFileName)
-                                                            : std::filesystem::path(options.config);
+  std::optional<std::filesystem::path> named;
+  if (!options.config.empty()) named = std::filesystem::path(options.config);
+  const Locations locations = findLocations(UserFolders::current(), named);
+  if (!locations.settingsFile) {
+    std::cerr << "kalkulo-tool: no settings file found (looked for";
+    for (const std::filesystem::path& place : locations.tried) std::cerr << " '" << place.string() << "'";
+    std::cerr << "; or give --config FILE, or --key and --iv)\n";
+    return std::nullopt;
+  }
+  const std::filesystem::path file = *locations.settingsFile;
   const SettingsResult result = loadCipherSettings(file);
   if (!result.settings) {
     std::cerr << "kalkulo-tool: " << describeSettingsError(result.error, file)

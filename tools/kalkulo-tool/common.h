@@ -16,7 +16,7 @@
 namespace kalkulo::tool {
 
 struct KeyOptions {
-  std::string config;  // --config FILE (default kalkulo.ini in the working directory)
+  std::string config;  // --config FILE (default: found as the program finds it, platform/locations.h)
   std::string keyHex;  // --key HEX
   std::string ivHex;   // --iv HEX
 };
