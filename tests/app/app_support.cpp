@@ -103,6 +103,12 @@ std::string encipher(std::string_view plainText, const CipherKey& key) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+ftptest::FtpServer serveSample(const std::filesystem::path& root) {
+  ftptest::writeFile(root / "15032026" / "data.vk", encipher(samplePriceListText(), testCipherKey()));
+  ftptest::writeFile(root / "raspolozivost.TXT", sampleAvailabilityText());
+  return ftptest::FtpServer::pyftpdlib(root);
+}
+
 std::string settingsFileText(std::uint16_t port, const std::string& user, const std::string& password,
                              const std::string& webHost) {
   std::ostringstream ini;

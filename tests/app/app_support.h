@@ -18,6 +18,7 @@
 #include "platform/crypto.h"
 #include "pricelist/model.h"
 #include "pricelist/selection.h"
+#include "support/ftp_server.h"
 
 namespace kalkulo::apptest {
 
@@ -73,6 +74,11 @@ std::string encipher(std::string_view plainText, const CipherKey& key);
 // kalkulo.ini for a server on 127.0.0.1:port.
 std::string settingsFileText(std::uint16_t port, const std::string& user, const std::string& password,
                              const std::string& webHost = "www.veluna.example");
+
+// pyftpdlib serving root, filled with the sample price list (enciphered with
+// the test key, in the folder 15032026 of its date) and the sample
+// availability file.
+ftptest::FtpServer serveSample(const std::filesystem::path& root);
 
 // The sample price list with its first line replaced.
 std::string sampleWithHeader(std::string_view headerLine);

@@ -31,10 +31,7 @@ std::string quoted(const std::string& text) {
 TEST(SmokeTest, TheProgramUnderXvfbListsOffersWithItsTitle) {
   ftptest::ScratchDir work("kalkulo-smoke");
   ftptest::ScratchDir root("kalkulo-smoke-server");
-  ftptest::writeFile(root / "15032026" / "data.vk",
-                     apptest::encipher(apptest::samplePriceListText(), apptest::testCipherKey()));
-  ftptest::writeFile(root / "raspolozivost.TXT", apptest::sampleAvailabilityText());
-  ftptest::FtpServer server = ftptest::FtpServer::pyftpdlib(root.path());
+  ftptest::FtpServer server = apptest::serveSample(root.path());
   ASSERT_TRUE(server.running()) << server.log();
   ftptest::writeFile(work / "kalkulo.ini",
                      apptest::settingsFileText(server.port(), ftptest::TestUser, ftptest::TestPassword));

@@ -58,10 +58,7 @@ class UserFoldersTest : public ::testing::Test {
 
 TEST_F(UserFoldersTest, PerUserSettingsKeepTheCopyInAPrivateDataFolder) {
   ftptest::ScratchDir serverRoot("kalkulo-user-server");
-  ftptest::writeFile(serverRoot / "15032026" / "data.vk",
-                     apptest::encipher(apptest::samplePriceListText(), apptest::testCipherKey()));
-  ftptest::writeFile(serverRoot / "raspolozivost.TXT", apptest::sampleAvailabilityText());
-  ftptest::FtpServer server = ftptest::FtpServer::pyftpdlib(serverRoot.path());
+  ftptest::FtpServer server = apptest::serveSample(serverRoot.path());
   ASSERT_TRUE(server.running()) << server.log();
   ftptest::writeFile(root / "home/.config/kalkulo/kalkulo.ini",
                      apptest::settingsFileText(server.port(), ftptest::TestUser, ftptest::TestPassword));
