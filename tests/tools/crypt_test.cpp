@@ -117,15 +117,15 @@ TEST_F(CryptToolTest, SettingsErrorsNameTheSettingNeverItsValue) {
     std::string ini;  // empty: no settings file
     std::string err;
   } cases[] = {
-      {"no file", "",
-       "kalkulo-tool: settings file 'kalkulo.ini' does not exist or cannot be read (or give --key and --iv)\n"},
+      // Nothing found: every place looked at is named, the working folder first.
+      {"no file", "", "kalkulo-tool: no settings file found (looked for '{ini}' "},
       {"no iv", "[pricelist]\nkey=" + KeyHex + "\n",
-       "kalkulo-tool: setting 'pricelist/iv' is missing from settings file 'kalkulo.ini' (or give --key and --iv)\n"},
+       "kalkulo-tool: setting 'pricelist/iv' is missing from settings file '{ini}' (or give --key and --iv)\n"},
       {"bad key", "[pricelist]\nkey=" + KeyHex.substr(1) + "\niv=" + IvHex + "\n",
-       "kalkulo-tool: setting 'pricelist/key' in settings file 'kalkulo.ini' is not valid (expected 32 "
+       "kalkulo-tool: setting 'pricelist/key' in settings file '{ini}' is not valid (expected 32 "
        "hexadecimal digits) (or give --key and --iv)\n"},
       {"not INI", "[pricelist\nkey=" + KeyHex + "\n",
-       "kalkulo-tool: settings file 'kalkulo.ini' is not a valid INI file (or give --key and --iv)\n"},
+       "kalkulo-tool: settings file '{ini}' is not a valid INI file (or give --key and --iv)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,7 +133,13 @@ TEST_F(CryptToolTest, SettingsErrorsNameTheSettingNeverItsValue) {
     if (!c.ini.empty()) write("kalkulo.ini", c.ini);
     const ToolRun r = run("decrypt data.vk out.txt");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, c.err);
+    std::string expected = c.err;
+    expected.replace(expected.find("{ini}"), 5, (dir_ / "kalkulo.ini").string());
+    if (c.ini.empty()) {
+      EXPECT_EQ(r.err.substr(0, expected.size()), expected);
+    } else {
+      EXPECT_EQ(r.err, expected);
+    }
   }
 }
 
