@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "offers/quote.h"
 #include "offers/same_text.h"
@@ -103,20 +105,42 @@ void forEachPiece(std::u16string_view text, Emit emit) {
   emit(text.substr(start), index);
 }
 
-// The first price column of a column-header row whose cell equals shift, or 0.
-// Only the fields the row has are tested (the shift is never empty, and every
-// cell beyond them is), so a wide grid with many column-header rows does not
-// cost width x rows at every recalculation.
-std::size_t findShiftColumn(const PriceList& list, std::size_t row, std::u16string_view shift) {
-  const std::size_t lastField =
-      std::min(list.priceListColumnCount, fieldCount(list.accommodationTable.rowText(row), u","));
-  for (std::size_t f = FirstShiftColumn; f <= lastField; ++f) {
-    if (list.accommodationTable.cell(row, f) == shift) {
-      return f;
+// The first price column of a column-header row for each wanted shift that
+// the row holds, as (shift index, column) pairs. Only the fields the row has
+// are tested (a wanted shift is never empty, and every cell beyond them is),
+// so a wide grid with many column-header rows does not cost width x rows at
+// every recalculation.
+class ShiftColumns {
+ public:
+  explicit ShiftColumns(const std::vector<std::u16string>& shifts) {
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+      if (!shifts[i].empty()) {
+        index_.emplace(shifts[i], i);  // a repeated shift keeps its first index
+      }
     }
   }
-  return 0;
-}
+
+  const std::vector<std::pair<std::size_t, std::size_t>>& find(const PriceList& list, std::size_t row) {
+    found_.clear();
+    const std::size_t lastField =
+        std::min(list.priceListColumnCount, fieldCount(list.accommodationTable.rowText(row), u","));
+    for (std::size_t f = FirstShiftColumn; f <= lastField; ++f) {
+      const auto it = index_.find(list.accommodationTable.cell(row, f));
+      if (it == index_.end()) {
+        continue;
+      }
+      const bool seen = std::any_of(found_.begin(), found_.end(), [&](const auto& p) { return p.first == it->second; });
+      if (!seen) {
+        found_.emplace_back(it->second, f);
+      }
+    }
+    return found_;
+  }
+
+ private:
+  std::unordered_map<std::u16string_view, std::size_t> index_;
+  std::vector<std::pair<std::size_t, std::size_t>> found_;
+};
 
 class Lister {
  public:
@@ -178,29 +202,36 @@ std::optional<std::int64_t> Offer::lowestPrice() const {
   return lowest;
 }
 
-OfferListing listOffers(const PriceList& list, const SelectionState& selection, const Availability& availability) {
-  OfferListing listing;
+std::vector<OfferListing> listOffersOfShifts(const PriceList& list, const SelectionState& selection,
+                                             const std::vector<std::u16string>& shifts,
+                                             const Availability& availability) {
+  // One selection and one lister per shift; neither vector grows after this,
+  // so the listers' references stay valid.
+  std::vector<SelectionState> selections(shifts.size(), selection);
+  std::vector<Lister> listers;
+  listers.reserve(shifts.size());
+  for (std::size_t i = 0; i < shifts.size(); ++i) {
+    selections[i].shift = shifts[i];
+    listers.emplace_back(list, selections[i], availability);
+  }
   // With no shift offered for the selection nothing is listed (an empty cell
   // of a column-header row would otherwise match the empty shift).
-  if (selection.shift.empty()) {
-    return listing;
-  }
+  ShiftColumns columns(shifts);
   const TextTable& table = list.accommodationTable;
   const std::size_t end = table.firstRow() + table.rowCount();  // one past the last row
-  Lister lister(list, selection, availability);
   // Blocks: a column-header row ("grad"), a sub-header row, then unit rows up
-  // to the next column-header row. Only blocks whose header holds the shift
-  // are read. A column-header row is recognised wherever it stands, also
-  // where a sub-header row or the first unit row should be, and the walk
-  // never reads past the last row.
+  // to the next column-header row. Only blocks whose header holds a wanted
+  // shift are read, each unit row once for every such shift. A column-header
+  // row is recognised wherever it stands, also where a sub-header row or the
+  // first unit row should be, and the walk never reads past the last row.
   std::size_t r = table.firstRow();
   while (r + 1 < end) {
     if (!sameText(table.cell(r, 1), HeaderRowKey)) {
       ++r;
       continue;
     }
-    const std::size_t shiftColumn = findShiftColumn(list, r, selection.shift);
-    if (shiftColumn == 0 || table.cell(r + 1, 1) == HeaderRowKey) {
+    const std::vector<std::pair<std::size_t, std::size_t>>& found = columns.find(list, r);
+    if (found.empty() || table.cell(r + 1, 1) == HeaderRowKey) {
       ++r;
       continue;
     }
@@ -211,12 +242,21 @@ OfferListing listOffers(const PriceList& list, const SelectionState& selection, 
       }
       // A row of another resort never fits; spare it the pricing.
       if (sameText(resort, selection.resort)) {
-        lister.listUnit(r, shiftColumn);
+        for (const auto& [shift, column] : found) {
+          listers[shift].listUnit(r, column);
+        }
       }
     }
   }
-  listing.offers = lister.take();
-  return listing;
+  std::vector<OfferListing> listings(shifts.size());
+  for (std::size_t i = 0; i < shifts.size(); ++i) {
+    listings[i].offers = listers[i].take();
+  }
+  return listings;
+}
+
+OfferListing listOffers(const PriceList& list, const SelectionState& selection, const Availability& availability) {
+  return std::move(listOffersOfShifts(list, selection, {selection.shift}, availability).front());
 }
 
 void appendOfferItems(const Offer& offer, bool byBus, std::size_t index, std::vector<OfferItem>& out) {

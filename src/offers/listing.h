@@ -60,6 +60,13 @@ struct OfferListing {
 
 OfferListing listOffers(const PriceList& list, const SelectionState& selection, const Availability& availability);
 
+// listOffers for each of several shifts (selection.shift is not read), in one
+// walk of the table: element i lists shifts[i]. A shift given twice is listed
+// under its first place only; an empty shift lists nothing.
+std::vector<OfferListing> listOffersOfShifts(const PriceList& list, const SelectionState& selection,
+                                             const std::vector<std::u16string>& shifts,
+                                             const Availability& availability);
+
 // One line of the result tree.
 struct OfferItem {
   int depth = 0;       // 0 unit line, 1 discount or information line, 2 further description line

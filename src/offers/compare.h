@@ -1,0 +1,51 @@
+// The season at a glance: for one selection (party, transport, resort, house)
+// every shift the selectors offer, with the lowest price listed for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "availability/availability.h"
+#include "offers/listing.h"
+#include "pricelist/model.h"
+#include "pricelist/selection.h"
+
+namespace kalkulo {
+
+struct ShiftComparison {
+  std::u16string month;  // the month selector's item under which the shift is listed
+  std::u16string shift;  // the period, DD.MM-DD.MM
+  // The lowest price listed over the free units that fit (Offer::lowestPrice);
+  // none when no free unit lists a price.
+  std::optional<std::int64_t> lowestPrice;
+  // The free unit that gives the lowest price (the first in table order on a
+  // tie), and the index of its discount that gives it; no discount when the
+  // unit's own price does.
+  std::optional<Offer> cheapestOffer;
+  std::optional<std::size_t> cheapestDiscount;
+  std::size_t freeUnits = 0;  // units that fit and are not sold
+  std::size_t soldUnits = 0;  // units that fit and are sold
+
+  bool nothingFits() const { return freeUnits == 0 && soldUnits == 0; }
+  bool allSold() const { return freeUnits == 0 && soldUnits > 0; }
+};
+
+struct SeasonComparison {
+  // In the order in which the month and shift selectors list them: months as
+  // the month selector lists them, and in each the shifts its shift selector
+  // lists for the resort and house. A shift that touches two months is listed
+  // once, under the first.
+  std::vector<ShiftComparison> shifts;
+  // The shift with the lowest price (the first on a tie); none when no shift
+  // has one.
+  std::optional<std::size_t> cheapest;
+};
+
+// selection.shift is not read: every shift of the season is listed in turn.
+SeasonComparison compareShifts(const PriceList& list, const SelectionState& selection,
+                               const Availability& availability);
+
+}  // namespace kalkulo

@@ -1,0 +1,253 @@
+#include "offers/compare.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "offers_fixture.h"
+#include "platform/text.h"
+#include "pricelist/build.h"
+#include "pricelist/selectors.h"
+#include "support/generated_pricelist.h"
+
+namespace kalkulo {
+namespace {
+
+using testing::AllHouses;
+using testing::party;
+
+std::string readText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// tests/data/offers/compare.txt: Sarti with Vila A and Vila B (each a block of
+// its own), five shifts in June and July, a 10 % discount only for the shift
+// starting 15.06, euro class A (10 %, 45 per bed from Beograd).
+PriceList fixtureList() { return buildPriceList(utf8ToUtf16(readText(KALKULO_TEST_DATA_DIR "/offers/compare.txt"))); }
+
+// VB|1|S sold on 05.06, both studios sold on 15.07.
+Availability fixtureAvailability() {
+  return decodeAvailability(readText(KALKULO_TEST_DATA_DIR "/offers/compare-availability.TXT"));
+}
+
+// One shift as "month shift price free/sold", price "-" when none.
+std::string row(const ShiftComparison& s) {
+  return utf16ToUtf8(s.month) + " " + utf16ToUtf8(s.shift) + " " +
+         (s.lowestPrice ? std::to_string(*s.lowestPrice) : std::string("-")) + " " + std::to_string(s.freeUnits) +
+         "/" + std::to_string(s.soldUnits);
+}
+
+std::vector<std::string> rows(const SeasonComparison& season) {
+  std::vector<std::string> out;
+  for (const ShiftComparison& s : season.shifts) out.push_back(row(s));
+  return out;
+}
+
+TEST(CompareShifts, SeasonForTwoAdultsByOwnTransport) {
+  const PriceList list = fixtureList();
+  const SeasonComparison season =
+      compareShifts(list, party("Sarti", AllHouses, "", 2), fixtureAvailability());
+  // 25.06-05.07 touches June and July and is listed once, under June. On
+  // 05.06 the cheaper Vila B is sold, so Vila A's price counts. On 25.06
+  // the studios' cells are "0" (nothing fits); on 15.07 both are sold.
+  EXPECT_EQ(rows(season), (std::vector<std::string>{
+                              "Jun 05.06-15.06 400 1/1",
+                              "Jun 15.06-25.06 378 2/0",
+                              "Jun 25.06-05.07 - 0/0",
+                              "Jul 05.07-15.07 380 2/0",
+                              "Jul 15.07-25.07 - 0/2",
+                          }));
+  // Without the discount of 15.06 (420) the shift of 05.07 would be the
+  // cheapest; with it, 15.06-25.06 is.
+  ASSERT_TRUE(season.cheapest);
+  EXPECT_EQ(*season.cheapest, 1u);
+  const ShiftComparison& cheapest = season.shifts[1];
+  ASSERT_TRUE(cheapest.cheapestOffer);
+  EXPECT_EQ(cheapest.cheapestOffer->house, u"Vila A");
+  EXPECT_EQ(cheapest.cheapestOffer->price, 420);
+  ASSERT_TRUE(cheapest.cheapestDiscount);
+  EXPECT_EQ(cheapest.cheapestOffer->discounts[*cheapest.cheapestDiscount].text,
+            u"Rani booking(novi_red)samo za smenu od 15.06.");
+
+  EXPECT_FALSE(season.shifts[0].cheapestDiscount);  // Vila A's own price
+  EXPECT_EQ(season.shifts[0].cheapestOffer->house, u"Vila A");
+  EXPECT_TRUE(season.shifts[2].nothingFits());
+  EXPECT_FALSE(season.shifts[2].allSold());
+  EXPECT_TRUE(season.shifts[4].allSold());
+  EXPECT_FALSE(season.shifts[4].nothingFits());
+  EXPECT_FALSE(season.shifts[4].cheapestOffer);
+}
+
+TEST(CompareShifts, ByBusAnotherShiftIsCheapest) {
+  const PriceList list = fixtureList();
+  const SeasonComparison season =
+      compareShifts(list, party("Sarti", AllHouses, "", 2, 0, 0, true, "Beograd"), fixtureAvailability());
+  // Plain cells plus two fares of 50; the split cells of 05.07 in the euro
+  // reckoning: 0.9 x (200 x 2) + 45 x 2 = 450 for Vila A.
+  EXPECT_EQ(rows(season), (std::vector<std::string>{
+                              "Jun 05.06-15.06 500 1/1",
+                              "Jun 15.06-25.06 468 2/0",
+                              "Jun 25.06-05.07 - 0/0",
+                              "Jul 05.07-15.07 450 2/0",
+                              "Jul 15.07-25.07 - 0/2",
+                          }));
+  ASSERT_TRUE(season.cheapest);
+  EXPECT_EQ(*season.cheapest, 3u);
+  const ShiftComparison& cheapest = season.shifts[3];
+  EXPECT_EQ(cheapest.cheapestOffer->house, u"Vila A");
+  EXPECT_EQ(cheapest.cheapestOffer->price, 490);  // the unit line; its discount gives 450
+  ASSERT_TRUE(cheapest.cheapestDiscount);
+  EXPECT_EQ(cheapest.cheapestOffer->discounts[*cheapest.cheapestDiscount].finalPrice, 450);
+}
+
+TEST(CompareShifts, SelectionsWithoutACheapestShift) {
+  const PriceList list = fixtureList();
+  struct Case {
+    const char* label;
+    SelectionState selection;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"three adults: no unit of three beds",
+       party("Sarti", AllHouses, "", 3),
+       {"Jun 05.06-15.06 - 0/0", "Jun 15.06-25.06 - 0/0", "Jun 25.06-05.07 - 0/0", "Jul 05.07-15.07 - 0/0",
+        "Jul 15.07-25.07 - 0/0"}},
+      {"a resort without shifts", party("Nigde", AllHouses, "", 2), {}},
+      {"a house that heads no block", party("Sarti", "Vila C", "", 2), {}},
+      {"an empty price list", party("Sarti", AllHouses, "", 2), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const SeasonComparison season = compareShifts(
+        std::string(c.label) == "an empty price list" ? PriceList{} : list, c.selection, fixtureAvailability());
+    EXPECT_EQ(rows(season), c.rows);
+    EXPECT_FALSE(season.cheapest);
+  }
+}
+
+TEST(CompareShifts, OneHouseAndTheShiftOfTheSelectionIsNotRead) {
+  const PriceList list = fixtureList();
+  // Four persons: only Vila B's apartment (a note instead of a key: never sold).
+  SelectionState s = party("Sarti", "Vila B", "15.07-25.07", 2, 2);
+  const SeasonComparison season = compareShifts(list, s, fixtureAvailability());
+  EXPECT_EQ(rows(season), (std::vector<std::string>{
+                              "Jun 05.06-15.06 700 1/0",
+                              "Jun 15.06-25.06 800 1/0",
+                              "Jun 25.06-05.07 900 1/0",
+                              "Jul 05.07-15.07 1000 1/0",
+                              "Jul 15.07-25.07 1100 1/0",
+                          }));
+  EXPECT_EQ(season.cheapest, std::optional<std::size_t>(0));
+}
+
+TEST(CompareShifts, EqualLowestPricesTakeTheFirstShiftAndUnit) {
+  const PriceList list = buildPriceList(
+      u"datum cenovnika,01.03.2024,x,2.5c,y,2024,,,,\r\n@\r\n@\r\n@\r\n"
+      u"grad,,,,,,,,10.07-20.07,20.07-30.07\r\n,,,,,,,,cena\r\n"
+      u"Sarti,Vila A,studio,2,0,0,,na upit,500,400\r\n"
+      u"Sarti,Vila A,studio,2,0,0,,VA|2|S,400,400\r\n@\r\n");
+  const SeasonComparison season = compareShifts(list, party("Sarti", AllHouses, "", 2), {});
+  EXPECT_EQ(rows(season),
+            (std::vector<std::string>{"Jul 10.07-20.07 400 2/0", "Jul 20.07-30.07 400 2/0"}));
+  EXPECT_EQ(season.cheapest, std::optional<std::size_t>(0));
+  EXPECT_EQ(season.shifts[0].cheapestOffer->availabilityKey, u"VA|2|S");
+  EXPECT_EQ(season.shifts[1].cheapestOffer->note, u"na upit");
+}
+
+// The price at the end of a rendered line ("... 420€"), or -1.
+std::int64_t trailingPrice(std::u16string_view line) {
+  if (line.size() < 2 || line.back() != u'\u20AC') return -1;
+  std::size_t start = line.size() - 1;
+  while (start > 0 && ((line[start - 1] >= u'0' && line[start - 1] <= u'9') || line[start - 1] == u'-')) --start;
+  return start + 1 == line.size() ? -1 : readInteger(line.substr(start, line.size() - 1 - start));
+}
+
+// For every shift of the season, the comparison's lowest price is the lowest
+// price printed on the unsold lines of that shift's listing (unit lines and
+// discount lines alike), and its counts are the listing's.
+void expectAgreement(const PriceList& list, const SelectionState& selection, const Availability& availability,
+                     std::size_t& shiftsSeen, std::size_t& soldSeen) {
+  const SeasonComparison season = compareShifts(list, selection, availability);
+  for (const ShiftComparison& s : season.shifts) {
+    SCOPED_TRACE(utf16ToUtf8(selection.resort + u" " + selection.house + u" " + s.shift) +
+                 (selection.byBus ? " bus " : " own ") + std::to_string(selection.totalPersons));
+    SelectionState one = selection;
+    one.shift = s.shift;
+    const OfferListing listing = listOffers(list, one, availability);
+    std::optional<std::int64_t> lowest;
+    std::size_t sold = 0;
+    for (const OfferItem& item : offerItems(listing, selection.byBus)) {
+      const std::int64_t price = item.depth <= 1 && !item.sold ? trailingPrice(item.text) : -1;
+      if (price >= 0 && (!lowest || price < *lowest)) lowest = price;
+    }
+    for (const Offer& offer : listing.offers) sold += offer.sold ? 1 : 0;
+    EXPECT_EQ(s.lowestPrice, lowest);
+    EXPECT_EQ(s.soldUnits, sold);
+    EXPECT_EQ(s.freeUnits + s.soldUnits, listing.offers.size());
+    ++shiftsSeen;
+    soldSeen += sold;
+  }
+}
+
+TEST(CompareShifts, AgreesWithTheListingOnTheSample) {
+  const PriceList list = buildPriceList(utf8ToUtf16(readText(KALKULO_ASSETS_DIR "/sample/cenovnik.txt")));
+  const Availability availability = decodeAvailability(readText(KALKULO_ASSETS_DIR "/sample/raspolozivost.TXT"));
+  std::size_t shifts = 0;
+  std::size_t sold = 0;
+  for (const Resort& resort : list.resorts) {
+    for (const std::u16string& house : houseSelector(list, resort.name).items) {
+      const std::array<std::array<int, 3>, 4> parties = {{{2, 0, 0}, {1, 0, 0}, {3, 0, 1}, {2, 2, 0}}};
+      for (const auto& [adults, children, under6] : parties) {
+        for (const bool bus : {false, true}) {
+          SelectionState s = party("", "", "", adults, children, under6, bus, "Novi Sad");
+          s.resort = resort.name;
+          s.house = house;
+          expectAgreement(list, s, availability, shifts, sold);
+        }
+      }
+    }
+  }
+  EXPECT_GT(shifts, 200u);
+  EXPECT_GT(sold, 0u);
+}
+
+TEST(CompareShifts, AgreesWithTheListingOnAGeneratedList) {
+  std::string text =
+      "datum cenovnika,01.04.2026,x,2.5c,y,2026,,,,,,\r\n"
+      "cene prevoza\r\nBeograd,55,30\r\n@\r\n"
+      "klase procentualnih popusta na zakup\r\n1,01.05,30.06,10,Popust\r\n@\r\n"
+      "klase popusta u evrima\r\n,,,,,Beograd\r\nA,01.07,30.09,Evro,1,10;45\r\n@\r\n";
+  testdata::appendGeneratedAccommodation(text, 200 * 1024);
+  const PriceList list = buildPriceList(utf8ToUtf16(text));
+  // Every third unit of the first blocks sold under the start date of its
+  // block's first period.
+  std::string availabilityText;
+  for (std::size_t block = 0; block < 90 && block * 22 + 22 <= list.accommodationTable.rowCount(); ++block) {
+    const std::string period = utf16ToUtf8(list.accommodationTable.cell(1 + block * 22, 9));
+    const std::string date = "2026" + period.substr(3, 2) + period.substr(0, 2);
+    for (int unit = 0; unit < 20; unit += 3) {
+      availabilityText += "1,K," + date + ",x," + std::to_string(block) + "," + std::to_string(unit) + ",0\n";
+    }
+  }
+  Availability availability = decodeAvailability(availabilityText);
+  std::size_t shifts = 0;
+  std::size_t sold = 0;
+  for (const char* resort : {"Mesto0", "Mesto7"}) {
+    for (const bool bus : {false, true}) {
+      for (const int adults : {1, 3}) {
+        SelectionState s = party(resort, AllHouses, "", adults, 0, 0, bus);
+        expectAgreement(list, s, availability, shifts, sold);
+      }
+    }
+  }
+  EXPECT_GT(shifts, 40u);
+  EXPECT_GT(sold, 0u);
+}
+
+}  // namespace
+}  // namespace kalkulo
