@@ -19,5 +19,6 @@ void registerCryptCommands(CLI::App& app, Action& run);      // encrypt, decrypt
 void registerCheckCommand(CLI::App& app, Action& run);       // check
 void registerSelectorsCommand(CLI::App& app, Action& run);   // selectors
 void registerQuoteCommand(CLI::App& app, Action& run);       // quote
+void registerCompareCommand(CLI::App& app, Action& run);     // compare
 
 }  // namespace kalkulo::tool

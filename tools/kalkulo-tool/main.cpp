@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   registerCheckCommand(app, run);
   registerSelectorsCommand(app, run);
   registerQuoteCommand(app, run);
+  registerCompareCommand(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

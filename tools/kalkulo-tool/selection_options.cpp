@@ -1,0 +1,73 @@
+#include "selection_options.h"
+
+#include "platform/text.h"
+#include "pricelist/build.h"
+#include "pricelist/selectors.h"
+
+namespace kalkulo::tool {
+
+namespace {
+
+SelectionState makeSelection(const PriceList& list, const SelectionOptions& options) {
+  SelectionState s;
+  s.resort = options.resort ? utf8ToUtf16(*options.resort) : std::u16string(resortSelector(list).text());
+  s.house = options.house ? utf8ToUtf16(*options.house) : std::u16string(houseSelector(list, s.resort).text());
+  s.departure =
+      options.departure ? utf8ToUtf16(*options.departure) : std::u16string(departureSelector(list).text());
+  if (options.shift) {
+    s.shift = utf8ToUtf16(*options.shift);
+  } else {
+    const SelectorItems month = monthSelector(list);
+    s.shift = shiftSelector(list, month.text(), s.resort, s.house).text();
+  }
+  s.adults = decimalText(options.adults);
+  s.children6to12 = decimalText(options.children6to12);
+  s.childrenUnder6 = options.childrenUnder6;
+  s.totalPersons = totalPersons(s);
+  s.byBus = options.bus;
+  return s;
+}
+
+}  // namespace
+
+void addSelectionOptions(CLI::App& command, SelectionOptions& options, bool withShift) {
+  command.add_option("FILE", options.file, "the price list: data.vk, or a plain text with --plain")->required();
+  command.add_flag("--plain", options.plain, "FILE is the plain UTF-8 text, not enciphered");
+  command.add_option("--resort", options.resort, "resort (default: as selected at start-up, \"Sarti\")");
+  command.add_option("--house", options.house, "house (default: all houses, \"Sve ku\xc4\x87" "e\")");
+  if (withShift) {
+    command.add_option("--shift", options.shift,
+                       "shift period DD.MM-DD.MM (default: the first shift of the first offered month)");
+  }
+  command.add_option("--adults", options.adults, "adults, 1 to 6 (default 2)")->check(CLI::Range(1, 6));
+  command.add_option("--children-6-12", options.children6to12, "children from 6 to 12, 0 to 3 (default 0)")
+      ->check(CLI::Range(0, 3));
+  command.add_option("--children-under-6", options.childrenUnder6, "children under 6, 0 to 3 (default 0)")
+      ->check(CLI::Range(0, 3));
+  command.add_flag("--bus", options.bus, "travel by the agency's bus (default: own transport)");
+  command.add_option("--departure", options.departure, "bus departure place (default: as selected at start-up)");
+  command.add_option("--availability", options.availabilityFile,
+                     "a local availability file (UTF-8) marking sold units");
+  addKeyOptions(command, options.keys);
+}
+
+std::optional<SelectionInputs> readSelectionInputs(const SelectionOptions& options) {
+  const std::optional<std::u16string> text = readPriceListText(options.file, options.plain, options.keys);
+  if (!text) {
+    return std::nullopt;
+  }
+  SelectionInputs inputs;
+  if (options.availabilityFile) {
+    // Read up to the first zero byte, as the program reads the downloaded copy.
+    const std::optional<std::string> bytes = readWholeFile(*options.availabilityFile);
+    if (!bytes) {
+      return std::nullopt;
+    }
+    inputs.availability = decodeAvailability(*bytes);
+  }
+  inputs.list = buildPriceList(*text);
+  inputs.selection = makeSelection(inputs.list, options);
+  return inputs;
+}
+
+}  // namespace kalkulo::tool
