@@ -1,10 +1,12 @@
-// kalkulo_docs_screenshot OUT.png: runs Kalkulo in the working directory like
-// the program itself, then, once the first offers are listed, makes a few
-// choices with the keyboard and the mouse as a user would (July, the shift
-// 04.07-14.07, three adults and a child under 6, the bus), opens the listed
-// groups and saves the window as OUT.png. Used by `scripts/demo --docs` for
-// the README's screenshot; not installed.
+// kalkulo_docs_screenshot OUT.png [COMPARE.png]: runs Kalkulo in the working
+// directory like the program itself, then, once the first offers are listed,
+// makes a few choices with the keyboard and the mouse as a user would (July,
+// the shift 04.07-14.07, three adults and a child under 6, the bus), opens the
+// listed groups and saves the window as OUT.png. With COMPARE.png it then
+// clicks "Uporedi smene" and saves the comparison window there. Used by
+// `scripts/demo --docs` for the README's pictures; not installed.
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -23,7 +25,7 @@ void choose(QComboBox* combo, const QString& text) {
 
 class Tour : public kalkulo::StartupObserver {
  public:
-  explicit Tour(QString file) : file_(std::move(file)) {}
+  Tour(QString file, QString compareFile) : file_(std::move(file)), compareFile_(std::move(compareFile)) {}
 
   void eventLoopEntered(kalkulo::MainWindow& window, kalkulo::EventLoop& loop) override {
     QObject::connect(&loop, &kalkulo::EventLoop::offersRecalculated, &window, [this, &window](int, bool offers) {
@@ -39,9 +41,21 @@ class Tour : public kalkulo::StartupObserver {
         });
         return;
       }
+      if (shot_++ > 0) return;
       window.treeOffers->expandAll();
       const bool saved = window.grab().save(file_, "PNG");
       std::printf("%s%s\n", qUtf8Printable(file_), saved ? "" : " (not saved)");
+      auto* compare = window.findChild<QPushButton*>(QStringLiteral("buttonCompare"));
+      if (!compareFile_.isEmpty() && compare != nullptr) {
+        QTest::mouseClick(compare, Qt::LeftButton);
+        QTimer::singleShot(300, &window, [this, &window] {
+          auto* comparison = window.findChild<QWidget*>(QStringLiteral("windowCompare"));
+          const bool compared = comparison != nullptr && comparison->grab().save(compareFile_, "PNG");
+          std::printf("%s%s\n", qUtf8Printable(compareFile_), compared ? "" : " (not saved)");
+          window.close();
+        });
+        return;
+      }
       QTimer::singleShot(0, &window, [&window] { window.close(); });
     });
     QTimer::singleShot(60000, &window, [&window] { window.close(); });
@@ -49,7 +63,9 @@ class Tour : public kalkulo::StartupObserver {
 
  private:
   QString file_;
+  QString compareFile_;
   bool toured_ = false;
+  int shot_ = 0;
 };
 
 }  // namespace
@@ -57,11 +73,11 @@ class Tour : public kalkulo::StartupObserver {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kalkulo_docs_screenshot OUT.png\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: kalkulo_docs_screenshot OUT.png [COMPARE.png]\n");
     return 2;
   }
-  Tour tour(QString::fromLocal8Bit(argv[1]));
+  Tour tour(QString::fromLocal8Bit(argv[1]), argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
   kalkulo::Startup startup(std::filesystem::current_path(), &tour);
   return startup.run();
 }

@@ -141,6 +141,14 @@ void EventLoop::recalculateOffers() {
   emit offersRecalculated(static_cast<int>(items.size()), !listing.nothingFits());
 }
 
+void EventLoop::chooseMonthAndShift(std::u16string_view month, std::u16string_view shift) {
+  arm(RecalcTimerId, RecalcDelayMs);
+  window_.comboMonth->setCurrentIndex(window_.comboMonth->findText(toQString(month)));
+  refillShiftSelector();
+  window_.comboShift->setCurrentIndex(window_.comboShift->findText(toQString(shift)));
+  selection_.shift = selectorText(*window_.comboShift);
+}
+
 void EventLoop::refillHouseSelector() {
   fillSelector(*window_.comboHouse, houseSelector(list_, selectorText(*window_.comboResort)));
 }

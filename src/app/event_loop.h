@@ -57,6 +57,12 @@ class EventLoop : public QObject {
   int armedInterval(int timerId) const;
   int recalculationCount() const { return recalculations_; }
 
+  // Month and shift chosen as if the user had picked them in the window, in
+  // this order: the shifts are refilled for the month, the shift is then
+  // selected, and the offers follow 200 ms later. A text that is no item of
+  // its selector leaves that selector without a selection.
+  void chooseMonthAndShift(std::u16string_view month, std::u16string_view shift);
+
  signals:
   // After each recalculation: how many items the tree got, and whether
   // they are offers (not the two advice lines).

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/compare_view.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
 #include "pricelist/build.h"
@@ -110,6 +111,7 @@ int Startup::run() {
   }
   availability_ = AvailabilityFeed{};
   loop_ = std::make_unique<EventLoop>(*window_, priceList_, selection_, availability_.records, std::move(refresh));
+  new ShiftComparer(*window_, *loop_, priceList_, selection_, availability_.records);  // owned by the loop
   if (observer_) observer_->eventLoopEntered(*window_, *loop_);
   loop_->run();
   return endProgram();
