@@ -48,61 +48,57 @@ std::vector<std::string> rows(const SeasonComparison& season) {
   return out;
 }
 
-TEST(CompareShifts, SeasonForTwoAdultsByOwnTransport) {
+TEST(CompareShifts, SeasonForTwoAdultsByOwnTransportAndByBus) {
   const PriceList list = fixtureList();
-  const SeasonComparison season =
-      compareShifts(list, party("Sarti", AllHouses, "", 2), fixtureAvailability());
-  // 25.06-05.07 touches June and July and is listed once, under June. On
-  // 05.06 the cheaper Vila B is sold, so Vila A's price counts. On 25.06
-  // the studios' cells are "0" (nothing fits); on 15.07 both are sold.
-  EXPECT_EQ(rows(season), (std::vector<std::string>{
-                              "Jun 05.06-15.06 400 1/1",
-                              "Jun 15.06-25.06 378 2/0",
-                              "Jun 25.06-05.07 - 0/0",
-                              "Jul 05.07-15.07 380 2/0",
-                              "Jul 15.07-25.07 - 0/2",
-                          }));
-  // Without the discount of 15.06 (420) the shift of 05.07 would be the
-  // cheapest; with it, 15.06-25.06 is.
-  ASSERT_TRUE(season.cheapest);
-  EXPECT_EQ(*season.cheapest, 1u);
-  const ShiftComparison& cheapest = season.shifts[1];
-  ASSERT_TRUE(cheapest.cheapestOffer);
-  EXPECT_EQ(cheapest.cheapestOffer->house, u"Vila A");
-  EXPECT_EQ(cheapest.cheapestOffer->price, 420);
-  ASSERT_TRUE(cheapest.cheapestDiscount);
-  EXPECT_EQ(cheapest.cheapestOffer->discounts[*cheapest.cheapestDiscount].text,
-            u"Rani booking(novi_red)samo za smenu od 15.06.");
+  struct Case {
+    const char* label;
+    SelectionState selection;
+    std::vector<std::string> rows;
+    std::size_t cheapest;
+    std::int64_t unitPrice;      // the cheapest unit's own price
+    std::int64_t discountPrice;  // the final price of its discount that gives the lowest price
+  };
+  const std::vector<Case> cases = {
+      // 25.06-05.07 touches June and July and is listed once, under June. On
+      // 05.06 the cheaper Vila B is sold, so Vila A's price counts. On 25.06
+      // the studios' cells are "0" (nothing fits); on 15.07 both are sold.
+      // Without the discount of 15.06 (420) the shift of 05.07 would be the
+      // cheapest; with it (378), 15.06-25.06 is.
+      {"own transport",
+       party("Sarti", AllHouses, "", 2),
+       {"Jun 05.06-15.06 400 1/1", "Jun 15.06-25.06 378 2/0", "Jun 25.06-05.07 - 0/0", "Jul 05.07-15.07 380 2/0",
+        "Jul 15.07-25.07 - 0/2"},
+       1, 420, 378},
+      // Plain cells plus two fares of 50; the split cells of 05.07 in the
+      // euro reckoning: 0.9 x (200 x 2) + 45 x 2 = 450 for Vila A, whose
+      // unit line shows 490.
+      {"bus",
+       party("Sarti", AllHouses, "", 2, 0, 0, true, "Beograd"),
+       {"Jun 05.06-15.06 500 1/1", "Jun 15.06-25.06 468 2/0", "Jun 25.06-05.07 - 0/0", "Jul 05.07-15.07 450 2/0",
+        "Jul 15.07-25.07 - 0/2"},
+       3, 490, 450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const SeasonComparison season = compareShifts(list, c.selection, fixtureAvailability());
+    EXPECT_EQ(rows(season), c.rows);
+    ASSERT_EQ(season.cheapest, std::optional<std::size_t>(c.cheapest));
+    const ShiftComparison& cheapest = season.shifts[c.cheapest];
+    ASSERT_TRUE(cheapest.cheapestOffer);
+    EXPECT_EQ(cheapest.cheapestOffer->house, u"Vila A");
+    EXPECT_EQ(cheapest.cheapestOffer->price, c.unitPrice);
+    ASSERT_TRUE(cheapest.cheapestDiscount);
+    EXPECT_EQ(cheapest.cheapestOffer->discounts[*cheapest.cheapestDiscount].finalPrice, c.discountPrice);
 
-  EXPECT_FALSE(season.shifts[0].cheapestDiscount);  // Vila A's own price
-  EXPECT_EQ(season.shifts[0].cheapestOffer->house, u"Vila A");
-  EXPECT_TRUE(season.shifts[2].nothingFits());
-  EXPECT_FALSE(season.shifts[2].allSold());
-  EXPECT_TRUE(season.shifts[4].allSold());
-  EXPECT_FALSE(season.shifts[4].nothingFits());
-  EXPECT_FALSE(season.shifts[4].cheapestOffer);
-}
-
-TEST(CompareShifts, ByBusAnotherShiftIsCheapest) {
-  const PriceList list = fixtureList();
-  const SeasonComparison season =
-      compareShifts(list, party("Sarti", AllHouses, "", 2, 0, 0, true, "Beograd"), fixtureAvailability());
-  // Plain cells plus two fares of 50; the split cells of 05.07 in the euro
-  // reckoning: 0.9 x (200 x 2) + 45 x 2 = 450 for Vila A.
-  EXPECT_EQ(rows(season), (std::vector<std::string>{
-                              "Jun 05.06-15.06 500 1/1",
-                              "Jun 15.06-25.06 468 2/0",
-                              "Jun 25.06-05.07 - 0/0",
-                              "Jul 05.07-15.07 450 2/0",
-                              "Jul 15.07-25.07 - 0/2",
-                          }));
-  ASSERT_TRUE(season.cheapest);
-  EXPECT_EQ(*season.cheapest, 3u);
-  const ShiftComparison& cheapest = season.shifts[3];
-  EXPECT_EQ(cheapest.cheapestOffer->house, u"Vila A");
-  EXPECT_EQ(cheapest.cheapestOffer->price, 490);  // the unit line; its discount gives 450
-  ASSERT_TRUE(cheapest.cheapestDiscount);
-  EXPECT_EQ(cheapest.cheapestOffer->discounts[*cheapest.cheapestDiscount].finalPrice, 450);
+    ASSERT_EQ(season.shifts.size(), 5u);
+    EXPECT_FALSE(season.shifts[0].cheapestDiscount);  // Vila A's own price
+    EXPECT_EQ(season.shifts[0].cheapestOffer->house, u"Vila A");
+    EXPECT_TRUE(season.shifts[2].nothingFits());
+    EXPECT_FALSE(season.shifts[2].allSold());
+    EXPECT_TRUE(season.shifts[4].allSold());
+    EXPECT_FALSE(season.shifts[4].nothingFits());
+    EXPECT_FALSE(season.shifts[4].cheapestOffer);
+  }
 }
 
 TEST(CompareShifts, SelectionsWithoutACheapestShift) {
