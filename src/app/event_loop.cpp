@@ -15,18 +15,19 @@ void fillSelector(QComboBox& combo, const SelectorItems& items) {
 }
 
 void fillStartupSelectors(MainWindow& w, const PriceList& list) {
-  fillSelector(*w.comboDeparture, departureSelector(list));
-  fillSelector(*w.comboResort, resortSelector(list));
-  fillSelector(*w.comboHouse, houseSelector(list, DefaultResort));
-  fillSelector(*w.comboMonth, monthSelector(list));
-  fillSelector(*w.comboShift, shiftSelector(list, selectorText(*w.comboMonth), selectorText(*w.comboResort),
-                                            selectorText(*w.comboHouse)));
+  const SelectorCascade cascade(list);
+  fillSelector(*w.comboDeparture, cascade.departure());
+  fillSelector(*w.comboResort, cascade.resort());
+  fillSelector(*w.comboHouse, cascade.house());
+  fillSelector(*w.comboMonth, cascade.month());
+  fillSelector(*w.comboShift, cascade.shift());
 }
 
 EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection,
                      const Availability& availability, std::function<void()> refreshAvailability)
     : window_(window),
       list_(list),
+      cascade_(list),
       selection_(selection),
       availability_(availability),
       refreshAvailability_(std::move(refreshAvailability)) {
@@ -64,19 +65,11 @@ EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& 
     selection_.childrenUnder6 = readInteger(selectorText(*window_.comboChildrenUnder6));
     selection_.totalPersons = totalPersons(selection_);
   });
-  onControl(w.comboDeparture, [this] { selection_.departure = selectorText(*window_.comboDeparture); });
-  onControl(w.comboResort, [this] {
-    refillHouseSelector();
-    selection_.resort = selectorText(*window_.comboResort);
-    selection_.house = selectorText(*window_.comboHouse);
-    refillShiftSelector();
-  });
-  onControl(w.comboHouse, [this] {
-    selection_.house = selectorText(*window_.comboHouse);
-    refillShiftSelector();
-  });
-  onControl(w.comboMonth, [this] { refillShiftSelector(); });
-  onControl(w.comboShift, [this] { selection_.shift = selectorText(*window_.comboShift); });
+  onControl(w.comboDeparture, [this] { onChoice(Selector::Departure, *window_.comboDeparture); });
+  onControl(w.comboResort, [this] { onChoice(Selector::Resort, *window_.comboResort); });
+  onControl(w.comboHouse, [this] { onChoice(Selector::House, *window_.comboHouse); });
+  onControl(w.comboMonth, [this] { onChoice(Selector::Month, *window_.comboMonth); });
+  onControl(w.comboShift, [this] { onChoice(Selector::Shift, *window_.comboShift); });
 
   connect(w.buttonTransport, &QPushButton::clicked, this, [this] {
     arm(RecalcTimerId, RecalcDelayMs);
@@ -143,20 +136,38 @@ void EventLoop::recalculateOffers() {
 
 void EventLoop::chooseMonthAndShift(std::u16string_view month, std::u16string_view shift) {
   arm(RecalcTimerId, RecalcDelayMs);
-  window_.comboMonth->setCurrentIndex(window_.comboMonth->findText(toQString(month)));
-  refillShiftSelector();
-  window_.comboShift->setCurrentIndex(window_.comboShift->findText(toQString(shift)));
-  selection_.shift = selectorText(*window_.comboShift);
+  cascade_.choose(Selector::Month, month);
+  cascade_.choose(Selector::Shift, shift);
+  fillSelector(*window_.comboMonth, cascade_.month());
+  fillSelector(*window_.comboShift, cascade_.shift());
+  selection_.shift = cascade_.chosen(Selector::Shift);
 }
 
-void EventLoop::refillHouseSelector() {
-  fillSelector(*window_.comboHouse, houseSelector(list_, selectorText(*window_.comboResort)));
-}
-
-void EventLoop::refillShiftSelector() {
-  fillSelector(*window_.comboShift,
-               shiftSelector(list_, selectorText(*window_.comboMonth), selection_.resort, selection_.house));
-  selection_.shift = selectorText(*window_.comboShift);
+void EventLoop::onChoice(Selector which, const QComboBox& combo) {
+  cascade_.choose(which, selectorText(combo));
+  // The combo box the user changed already shows the choice; the refilled
+  // ones are copied.
+  switch (which) {
+    case Selector::Departure:
+      selection_.departure = cascade_.chosen(Selector::Departure);
+      return;
+    case Selector::Resort:
+      fillSelector(*window_.comboHouse, cascade_.house());
+      fillSelector(*window_.comboShift, cascade_.shift());
+      selection_.resort = cascade_.chosen(Selector::Resort);
+      selection_.house = cascade_.chosen(Selector::House);
+      break;
+    case Selector::House:
+      fillSelector(*window_.comboShift, cascade_.shift());
+      selection_.house = cascade_.chosen(Selector::House);
+      break;
+    case Selector::Month:
+      fillSelector(*window_.comboShift, cascade_.shift());
+      break;
+    case Selector::Shift:
+      break;
+  }
+  selection_.shift = cascade_.chosen(Selector::Shift);
 }
 
 void EventLoop::arm(int timerId, int milliseconds) {

@@ -1,6 +1,7 @@
 // The event loop of the window: keeps the selection in step with the
-// selectors, runs the cascade of the house and shift selectors, and drives
-// the two window timers (offer recalculation and availability refresh).
+// selectors, runs the selector cascade on the user's choices and shows its
+// refills, and drives the two window timers (offer recalculation and
+// availability refresh).
 #pragma once
 
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "availability/availability.h"
+#include "pricelist/cascade.h"
 #include "pricelist/model.h"
 #include "pricelist/selection.h"
 #include "pricelist/selectors.h"
@@ -27,9 +29,8 @@ inline constexpr int AvailabilityPeriodMs = 600000;  // ten minutes
 // when there is none). Raises no control event.
 void fillSelector(QComboBox& combo, const SelectorItems& items);
 
-// The start-up fill of the five price-list selectors, in this order:
-// departure, resort, house (the houses of "Sarti"), month, shift (for the
-// resort, house and month now shown).
+// The start-up fill of the five price-list selectors (the cascade as it
+// starts).
 void fillStartupSelectors(MainWindow& window, const PriceList& list);
 
 class EventLoop : public QObject {
@@ -37,7 +38,8 @@ class EventLoop : public QObject {
 
  public:
   // refreshAvailability is empty when the program is offline. All
-  // references must outlive the loop.
+  // references must outlive the loop. The selectors show the start-up fill
+  // (fillStartupSelectors), where the loop's cascade starts.
   EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection, const Availability& availability,
             std::function<void()> refreshAvailability);
 
@@ -63,6 +65,8 @@ class EventLoop : public QObject {
   // its selector leaves that selector without a selection.
   void chooseMonthAndShift(std::u16string_view month, std::u16string_view shift);
 
+  const SelectorCascade& cascade() const { return cascade_; }
+
  signals:
   // After each recalculation: how many items the tree got, and whether
   // they are offers (not the two advice lines).
@@ -74,11 +78,14 @@ class EventLoop : public QObject {
   void onTimer(int timerId);
   void onClose();
 
-  void refillHouseSelector();
-  void refillShiftSelector();
+  // The user's choice in one of the five price-list selectors: the cascade
+  // runs, the selectors it refilled are copied into their combo boxes, and
+  // the selection takes the texts in effect.
+  void onChoice(Selector which, const QComboBox& combo);
 
   MainWindow& window_;
   const PriceList& list_;
+  SelectorCascade cascade_;
   SelectionState& selection_;
   const Availability& availability_;
   std::function<void()> refreshAvailability_;
