@@ -11,7 +11,7 @@
 #include "common.h"
 #include "platform/text.h"
 #include "pricelist/build.h"
-#include "pricelist/selectors.h"
+#include "pricelist/cascade.h"
 
 namespace kalkulo::tool {
 
@@ -27,21 +27,15 @@ struct SelectorsOptions {
   KeyOptions keys;
 };
 
-struct Selectors {
-  SelectorItems departure;
-  SelectorItems resort;
-  SelectorItems house;
-  SelectorItems month;
-  SelectorItems shift;
-};
-
-// Picks the item equal to choice as the user would; prints the choices and
-// returns false when the selector has no such item.
-bool pick(SelectorItems& selector, const std::string& option, const std::string& choice) {
+// Chooses the item equal to choice as the user would, which runs the
+// cascade; prints the items and returns false when the selector has no such
+// item.
+bool pick(SelectorCascade& cascade, Selector which, const std::string& option, const std::string& choice) {
   const std::u16string wanted = utf8ToUtf16(choice);
-  for (std::size_t i = 0; i < selector.items.size(); ++i) {
-    if (selector.items[i] == wanted) {
-      selector.selected = i;
+  const SelectorItems& selector = cascade.items(which);
+  for (const std::u16string& item : selector.items) {
+    if (item == wanted) {
+      cascade.choose(which, wanted);
       return true;
     }
   }
@@ -56,10 +50,6 @@ bool pick(SelectorItems& selector, const std::string& option, const std::string&
   }
   std::cerr << "\n";
   return false;
-}
-
-void refillShifts(const PriceList& list, Selectors& s) {
-  s.shift = shiftSelector(list, s.month.text(), s.resort.text(), s.house.text());
 }
 
 nlohmann::ordered_json toJson(const SelectorItems& selector) {
@@ -92,49 +82,28 @@ int runSelectors(const SelectorsOptions& options) {
   }
   const PriceList list = buildPriceList(*text);
 
-  // Start-up: departure, resort and houses of "Sarti", months, shifts.
-  Selectors s;
-  s.departure = departureSelector(list);
-  s.resort = resortSelector(list);
-  s.house = houseSelector(list, DefaultResort);
-  s.month = monthSelector(list);
-  refillShifts(list, s);
-
-  // The user's picks, in the order resort, house, month; each runs the cascade.
-  if (options.resort) {
-    if (!pick(s.resort, "--resort", *options.resort)) {
-      return ExitBadInput;
-    }
-    s.house = houseSelector(list, s.resort.text());
-    refillShifts(list, s);
-  }
-  if (options.house) {
-    if (!pick(s.house, "--house", *options.house)) {
-      return ExitBadInput;
-    }
-    refillShifts(list, s);
-  }
-  if (options.month) {
-    if (!pick(s.month, "--month", *options.month)) {
-      return ExitBadInput;
-    }
-    refillShifts(list, s);
+  // Start-up, then the user's picks in the order resort, house, month.
+  SelectorCascade cascade(list);
+  if ((options.resort && !pick(cascade, Selector::Resort, "--resort", *options.resort)) ||
+      (options.house && !pick(cascade, Selector::House, "--house", *options.house)) ||
+      (options.month && !pick(cascade, Selector::Month, "--month", *options.month))) {
+    return ExitBadInput;
   }
 
   if (options.json) {
     nlohmann::ordered_json out;
-    out["departure"] = toJson(s.departure);
-    out["resort"] = toJson(s.resort);
-    out["house"] = toJson(s.house);
-    out["month"] = toJson(s.month);
-    out["shift"] = toJson(s.shift);
+    out["departure"] = toJson(cascade.departure());
+    out["resort"] = toJson(cascade.resort());
+    out["house"] = toJson(cascade.house());
+    out["month"] = toJson(cascade.month());
+    out["shift"] = toJson(cascade.shift());
     std::cout << out.dump(2) << "\n";
   } else {
-    printPlain(std::cout, "departure", s.departure);
-    printPlain(std::cout, "resort", s.resort);
-    printPlain(std::cout, "house", s.house);
-    printPlain(std::cout, "month", s.month);
-    printPlain(std::cout, "shift", s.shift);
+    printPlain(std::cout, "departure", cascade.departure());
+    printPlain(std::cout, "resort", cascade.resort());
+    printPlain(std::cout, "house", cascade.house());
+    printPlain(std::cout, "month", cascade.month());
+    printPlain(std::cout, "shift", cascade.shift());
   }
   std::cout.flush();
   return ExitDone;

@@ -2,24 +2,28 @@
 
 #include "platform/text.h"
 #include "pricelist/build.h"
-#include "pricelist/selectors.h"
+#include "pricelist/cascade.h"
 
 namespace kalkulo::tool {
 
 namespace {
 
 SelectionState makeSelection(const PriceList& list, const SelectionOptions& options) {
+  SelectorCascade cascade(list);
+  const auto choose = [&cascade](Selector which, const std::optional<std::string>& option) {
+    if (option) {
+      cascade.choose(which, utf8ToUtf16(*option));
+    }
+  };
+  choose(Selector::Resort, options.resort);
+  choose(Selector::House, options.house);
+  choose(Selector::Departure, options.departure);
+  choose(Selector::Shift, options.shift);
   SelectionState s;
-  s.resort = options.resort ? utf8ToUtf16(*options.resort) : std::u16string(resortSelector(list).text());
-  s.house = options.house ? utf8ToUtf16(*options.house) : std::u16string(houseSelector(list, s.resort).text());
-  s.departure =
-      options.departure ? utf8ToUtf16(*options.departure) : std::u16string(departureSelector(list).text());
-  if (options.shift) {
-    s.shift = utf8ToUtf16(*options.shift);
-  } else {
-    const SelectorItems month = monthSelector(list);
-    s.shift = shiftSelector(list, month.text(), s.resort, s.house).text();
-  }
+  s.resort = cascade.chosen(Selector::Resort);
+  s.house = cascade.chosen(Selector::House);
+  s.departure = cascade.chosen(Selector::Departure);
+  s.shift = cascade.chosen(Selector::Shift);
   s.adults = decimalText(options.adults);
   s.children6to12 = decimalText(options.children6to12);
   s.childrenUnder6 = options.childrenUnder6;
