@@ -134,32 +134,35 @@ void EventLoop::recalculateOffers() {
   emit offersRecalculated(static_cast<int>(items.size()), !listing.nothingFits());
 }
 
-void EventLoop::chooseMonthAndShift(std::u16string_view month, std::u16string_view shift) {
+bool EventLoop::chooseMonthAndShift(std::u16string_view month, std::u16string_view shift) {
+  if (!cascade_.month().find(month)) return false;
   arm(RecalcTimerId, RecalcDelayMs);
   cascade_.choose(Selector::Month, month);
   cascade_.choose(Selector::Shift, shift);
   fillSelector(*window_.comboMonth, cascade_.month());
   fillSelector(*window_.comboShift, cascade_.shift());
-  selection_.shift = cascade_.chosen(Selector::Shift);
+  selection_.shift = cascade_.shift().text();
+  return true;
 }
 
 void EventLoop::onChoice(Selector which, const QComboBox& combo) {
   cascade_.choose(which, selectorText(combo));
   // The combo box the user changed already shows the choice; the refilled
-  // ones are copied.
+  // ones are copied. The combo boxes hold the cascade's items, so every
+  // choice is an item and the selection takes the selected items' texts.
   switch (which) {
     case Selector::Departure:
-      selection_.departure = cascade_.chosen(Selector::Departure);
+      selection_.departure = cascade_.departure().text();
       return;
     case Selector::Resort:
       fillSelector(*window_.comboHouse, cascade_.house());
       fillSelector(*window_.comboShift, cascade_.shift());
-      selection_.resort = cascade_.chosen(Selector::Resort);
-      selection_.house = cascade_.chosen(Selector::House);
+      selection_.resort = cascade_.resort().text();
+      selection_.house = cascade_.house().text();
       break;
     case Selector::House:
       fillSelector(*window_.comboShift, cascade_.shift());
-      selection_.house = cascade_.chosen(Selector::House);
+      selection_.house = cascade_.house().text();
       break;
     case Selector::Month:
       fillSelector(*window_.comboShift, cascade_.shift());
@@ -167,7 +170,7 @@ void EventLoop::onChoice(Selector which, const QComboBox& combo) {
     case Selector::Shift:
       break;
   }
-  selection_.shift = cascade_.chosen(Selector::Shift);
+  selection_.shift = cascade_.shift().text();
 }
 
 void EventLoop::arm(int timerId, int milliseconds) {

@@ -61,9 +61,11 @@ class EventLoop : public QObject {
 
   // Month and shift chosen as if the user had picked them in the window, in
   // this order: the shifts are refilled for the month, the shift is then
-  // selected, and the offers follow 200 ms later. A text that is no item of
-  // its selector leaves that selector without a selection.
-  void chooseMonthAndShift(std::u16string_view month, std::u16string_view shift);
+  // selected, and the offers follow 200 ms later. A month that is no item of
+  // the month selector changes nothing (false); a shift the refilled shift
+  // selector does not hold leaves it without a selection and the shift
+  // empty.
+  bool chooseMonthAndShift(std::u16string_view month, std::u16string_view shift);
 
   const SelectorCascade& cascade() const { return cascade_; }
 

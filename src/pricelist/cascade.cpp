@@ -16,13 +16,7 @@ void SelectorCascade::choose(Selector which, std::u16string_view chosenText) {
   // A copy: the text may be one of this cascade's own items.
   const std::u16string text(chosenText);
   SelectorItems& selector = items_[index(which)];
-  selector.selected.reset();
-  for (std::size_t i = 0; i < selector.items.size(); ++i) {
-    if (selector.items[i] == text) {
-      selector.selected = i;
-      break;
-    }
-  }
+  selector.selected = selector.find(text);
   chosen_[index(which)] = text;
   switch (which) {
     case Selector::Resort:

@@ -15,6 +15,13 @@ namespace kalkulo {
 struct SelectorItems {
   std::vector<std::u16string> items;
   std::optional<std::size_t> selected;
+  // The first item equal to text, if any.
+  std::optional<std::size_t> find(std::u16string_view text) const {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i] == text) return i;
+    }
+    return std::nullopt;
+  }
   // The text of the selected item, or the empty text.
   std::u16string_view text() const {
     return selected && *selected < items.size() ? std::u16string_view(items[*selected]) : std::u16string_view{};

@@ -8,7 +8,6 @@
 #include "app/event_loop.h"
 #include "app_support.h"
 #include "availability/refresh.h"
-#include "pricelist/selectors.h"
 #include "support/ftp_server.h"
 
 namespace kalkulo {
@@ -71,8 +70,7 @@ TEST_F(EventLoopTest, LoopEntryReadsTheSelectorsAndArmsBothTimers) {
   EXPECT_EQ(selection().resort, u"Sarti");
   EXPECT_EQ(selection().house, u"Sve kuće");
   EXPECT_EQ(selection().departure, u"Beograd");
-  EXPECT_EQ(selection().shift, q16(w().comboShift->itemText(0)));
-  EXPECT_FALSE(selection().shift.empty());
+  EXPECT_EQ(selection().shift, u"10.05-20.05");
   EXPECT_FALSE(selection().byBus);
   EXPECT_EQ(loop->armedInterval(RecalcTimerId), 100);
   EXPECT_EQ(loop->armedInterval(AvailabilityTimerId), 50);
@@ -91,45 +89,82 @@ TEST_F(EventLoopTest, OfflineTheFirstFiringListsOnceAndNothingRepeats) {
 }
 
 TEST_F(EventLoopTest, ResortHouseAndMonthChangesRunTheCascade) {
+  using Items = std::vector<std::u16string>;
   start();
   settle();
+  const Items months = itemsOf(*w().comboMonth);
+  ASSERT_EQ(w().comboMonth->currentText(), "Maj");
+
   // Resort: the houses of the new resort, "Sve kuće" first and selected;
   // the shifts of the shown month for the resort and all its houses.
   chooseWithKeyboard(w().comboResort, u"Polihrono");
-  EXPECT_EQ(itemsOf(*w().comboHouse), (std::vector<std::u16string>{u"Sve kuće", u"Vila Eleni", u"Vila Dimitra"}));
+  EXPECT_EQ(itemsOf(*w().comboHouse), (Items{u"Sve kuće", u"Vila Eleni", u"Vila Dimitra"}));
   EXPECT_EQ(w().comboHouse->currentIndex(), 0);
   EXPECT_EQ(selection().resort, u"Polihrono");
   EXPECT_EQ(selection().house, u"Sve kuće");
-  const std::u16string month = q16(w().comboMonth->currentText());
-  const SelectorItems allHouses = shiftSelector(list, month, u"Polihrono", u"Sve kuće");
-  ASSERT_FALSE(allHouses.items.empty());
-  EXPECT_EQ(itemsOf(*w().comboShift), allHouses.items);
+  EXPECT_EQ(itemsOf(*w().comboShift), (Items{u"10.05-20.05", u"20.05-30.05", u"30.05-09.06"}));
   EXPECT_EQ(w().comboShift->currentIndex(), 0);
-  EXPECT_EQ(selection().shift, allHouses.items.front());
+  EXPECT_EQ(selection().shift, u"10.05-20.05");
 
-  // House: the resort stays, the shifts follow the house.
-  chooseWithKeyboard(w().comboHouse, u"Vila Eleni");
-  EXPECT_EQ(selection().resort, u"Polihrono");
-  EXPECT_EQ(selection().house, u"Vila Eleni");
-  EXPECT_EQ(itemsOf(*w().comboShift), shiftSelector(list, month, u"Polihrono", u"Vila Eleni").items);
-
-  // Month: shifts for the resort and house as they stand; the month list
-  // itself never changes.
-  const std::vector<std::u16string> months = itemsOf(*w().comboMonth);
-  chooseWithKeyboard(w().comboMonth, w().comboMonth->currentIndex() + 1);
-  const std::u16string nextMonth = q16(w().comboMonth->currentText());
-  const SelectorItems shifts = shiftSelector(list, nextMonth, u"Polihrono", u"Vila Eleni");
-  ASSERT_FALSE(shifts.items.empty());
-  EXPECT_EQ(itemsOf(*w().comboShift), shifts.items);
-  EXPECT_EQ(selection().shift, shifts.items.front());
+  // Month: the shifts for the resort and house as they stand (both houses of
+  // Polihrono); the month list itself never changes.
+  chooseWithKeyboard(w().comboMonth, u"Jun");
+  EXPECT_EQ(itemsOf(*w().comboShift), (Items{u"30.05-09.06", u"09.06-19.06", u"13.06-24.06", u"19.06-29.06",
+                                             u"24.06-04.07", u"29.06-09.07"}));
+  EXPECT_EQ(w().comboShift->currentIndex(), 0);
+  EXPECT_EQ(selection().shift, u"30.05-09.06");
   EXPECT_EQ(itemsOf(*w().comboMonth), months);
 
+  // House: the resort and month stay, the shifts follow the house.
+  chooseWithKeyboard(w().comboHouse, u"Vila Dimitra");
+  EXPECT_EQ(selection().resort, u"Polihrono");
+  EXPECT_EQ(selection().house, u"Vila Dimitra");
+  EXPECT_EQ(w().comboMonth->currentText(), "Jun");
+  EXPECT_EQ(itemsOf(*w().comboShift), (Items{u"13.06-24.06", u"24.06-04.07"}));
+  EXPECT_EQ(selection().shift, u"13.06-24.06");
+
+  chooseWithKeyboard(w().comboMonth, u"Jul");
+  EXPECT_EQ(itemsOf(*w().comboShift), (Items{u"24.06-04.07", u"04.07-14.07", u"14.07-24.07", u"24.07-03.08"}));
+  EXPECT_EQ(selection().shift, u"24.06-04.07");
+  EXPECT_EQ(selection().house, u"Vila Dimitra");
+
   // Shift: only the shift changes.
-  if (shifts.items.size() > 1) {
-    chooseWithKeyboard(w().comboShift, 1);
-    EXPECT_EQ(selection().shift, shifts.items[1]);
-    EXPECT_EQ(selection().house, u"Vila Eleni");
-  }
+  chooseWithKeyboard(w().comboShift, u"04.07-14.07");
+  EXPECT_EQ(selection().shift, u"04.07-14.07");
+  EXPECT_EQ(selection().house, u"Vila Dimitra");
+  EXPECT_EQ(itemsOf(*w().comboShift).size(), 4u);
+}
+
+// The entry point for a choice made elsewhere in the window (a row of
+// another table): as if the user had picked the month, then the shift.
+TEST_F(EventLoopTest, MonthAndShiftChosenByTheProgramAsIfByTheUser) {
+  using Items = std::vector<std::u16string>;
+  start();
+  settle();
+  chooseWithKeyboard(w().comboHouse, u"Vila Marija");
+  QSignalSpy activated(w().comboShift, &QComboBox::activated);
+  const int before = loop->recalculationCount();
+  EXPECT_TRUE(loop->chooseMonthAndShift(u"Septembar", u"12.09-22.09"));
+  EXPECT_EQ(w().comboMonth->currentText(), "Septembar");
+  EXPECT_EQ(itemsOf(*w().comboShift), (Items{u"23.08-02.09", u"02.09-12.09", u"12.09-22.09", u"22.09-02.10"}));
+  EXPECT_EQ(w().comboShift->currentText(), "12.09-22.09");
+  EXPECT_EQ(selection().shift, u"12.09-22.09");
+  EXPECT_EQ(selection().house, u"Vila Marija");
+  EXPECT_EQ(loop->armedInterval(RecalcTimerId), RecalcDelayMs);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loop->recalculationCount() == before + 1; }, 3000));
+  EXPECT_EQ(activated.count(), 0);
+
+  // A shift the month does not offer for the house: no shift selected.
+  EXPECT_TRUE(loop->chooseMonthAndShift(u"Jun", u"30.05-09.06"));
+  EXPECT_EQ(w().comboMonth->currentText(), "Jun");
+  EXPECT_EQ(itemsOf(*w().comboShift), (Items{u"13.06-24.06", u"24.06-04.07"}));
+  EXPECT_EQ(w().comboShift->currentIndex(), -1);
+  EXPECT_EQ(selection().shift, u"");
+
+  // A month the selector does not offer: nothing changes.
+  EXPECT_FALSE(loop->chooseMonthAndShift(u"Oktobar", u"02.10-12.10"));
+  EXPECT_EQ(w().comboMonth->currentText(), "Jun");
+  EXPECT_EQ(itemsOf(*w().comboShift), (Items{u"13.06-24.06", u"24.06-04.07"}));
 }
 
 TEST_F(EventLoopTest, AMonthWithoutShiftsLeavesTheShiftEmptyAndStillRecalculates) {

@@ -33,11 +33,9 @@ struct SelectorsOptions {
 bool pick(SelectorCascade& cascade, Selector which, const std::string& option, const std::string& choice) {
   const std::u16string wanted = utf8ToUtf16(choice);
   const SelectorItems& selector = cascade.items(which);
-  for (const std::u16string& item : selector.items) {
-    if (item == wanted) {
-      cascade.choose(which, wanted);
-      return true;
-    }
+  if (selector.find(wanted)) {
+    cascade.choose(which, wanted);
+    return true;
   }
   std::cerr << "kalkulo-tool: " << option << " \"" << choice << "\" is not an item of the selector; ";
   if (selector.items.empty()) {
