@@ -7,6 +7,62 @@
 
 namespace kalkulo {
 
+namespace {
+
+constexpr std::u16string_view GoesOnOffline =
+    u" Rad se privremeno nastavlja sa lokalnom kopijom cenovnika. Prikaz raspoloživosti smeštajnih kapaciteta "
+    u"nije moguć.";
+
+}  // namespace
+
+std::u16string_view offlineNoticeFor(FtpError error) {
+  static const std::u16string login =
+      std::u16string(u"Server je odbio prijavu: korisničko ime ili lozinka nisu ispravni (podešavanja 'ftp/user' i "
+                     u"'ftp/password' u datoteci kalkulo.ini).") +
+      std::u16string(GoesOnOffline);
+  static const std::u16string tls =
+      std::u16string(u"Šifrovana veza sa serverom nije uspostavljena: server je ne nudi ili njegov sertifikat nije "
+                     u"prihvaćen (podešavanja 'ftp/tls' i 'ftp/tlsFingerprint' u datoteci kalkulo.ini).") +
+      std::u16string(GoesOnOffline);
+  switch (error) {
+    case FtpError::Login:
+      return login;
+    case FtpError::Tls:
+      return tls;
+    default:
+      return OfflineNotice;
+  }
+}
+
+std::u16string_view downloadFailureMessage(DownloadFailure failure) {
+  switch (failure) {
+    case DownloadFailure::Refused:
+      return u"Server je odbio preuzimanje cenovnika 'data.vk' ili je javio grešku. Izvršenje se obustavlja.";
+    case DownloadFailure::Interrupted:
+      return u"Preuzimanje cenovnika 'data.vk' je prekinuto: server ne odgovara ili je veza previše spora. "
+             u"Pokušajte ponovo kasnije. Izvršenje se obustavlja.";
+    case DownloadFailure::TooLarge:
+      return u"Cenovnik 'data.vk' na serveru je veći od dozvoljenog (podešavanje 'pricelist/maxBytes' u datoteci "
+             u"kalkulo.ini). Izvršenje se obustavlja.";
+    case DownloadFailure::Invalid:
+      return u"Preuzeti cenovnik 'data.vk' nije potpun ili nije ispravan i nije sačuvan. Pokušajte ponovo kasnije. "
+             u"Izvršenje se obustavlja.";
+    case DownloadFailure::NotAuthentic:
+      return u"Preuzeti cenovnik 'data.vk' nije potpisan ključem agencije ili je izmenjen i nije sačuvan. "
+             u"Izvršenje se obustavlja.";
+    case DownloadFailure::LocalWrite:
+      return u"Cenovnik 'data.vk' ne može da se sačuva u direktorijumu ove aplikacije. Izvršenje se obustavlja.";
+    case DownloadFailure::None:
+      break;
+  }
+  return {};
+}
+
+std::u16string undeletableCopyProblem(const std::filesystem::path& copy) {
+  return u"Pronađena je nova verzija Veluna cenovnika, ali zastarela lokalna kopija " + utf8ToUtf16(copy.string()) +
+         u" ne može da se obriše. Obrišite je ručno i pokrenite aplikaciju ponovo. Izvršenje se obustavlja.";
+}
+
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost) {
   std::u16string text = u"Pronađena je nova verzija aplikacije Veluna Kalkulo (v";
   text += requiredVersion;
@@ -21,6 +77,9 @@ std::u16string_view loadFailureMessage(LoadFailure failure) {
       return u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije. Izvršenje se obustavlja.";
     case LoadFailure::BadSignature:
       return u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja.";
+    case LoadFailure::NotAuthentic:
+      return u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' "
+             u"nedostaje ili ne odgovara). Izvršenje se obustavlja.";
     case LoadFailure::None:
       break;
   }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "platform/ftp.h"
 #include "pricelist/load.h"
+#include "pricelist/remote.h"
 
 namespace kalkulo {
 
@@ -25,6 +27,17 @@ inline constexpr std::u16string_view MissingCopyError = u"Lokalna kopija cenovni
 inline constexpr std::u16string_view NewPriceListNotice =
     u"Pronađena je nova verzija Veluna cenovnika. Ugasite i pokrenite aplikaciju ponovo kako bi "
     u"najnoviji podaci bili preuzeti. Hvala na razumevanju.";
+
+// The notice when the start-up connection failed: why, and that the program
+// goes on with its local copy.
+std::u16string_view offlineNoticeFor(FtpError error);
+
+// The "Problem" text of a failed first download of data.vk.
+std::u16string_view downloadFailureMessage(DownloadFailure failure);
+
+// The "Problem" text when the server holds another price list and the
+// outdated copy cannot be deleted; names the file and what to do.
+std::u16string undeletableCopyProblem(const std::filesystem::path& copy);
 
 // "Pronađena je nova verzija aplikacije Veluna Kalkulo (v" + requiredVersion +
 // "). Molimo vas da preuzmete novu verziju na " + webHost, nothing after it.

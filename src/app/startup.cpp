@@ -42,17 +42,24 @@ int Startup::run() {
   // Fonts.
   fonts_ = loadFonts();
 
+  // Leftovers of downloads that earlier runs did not finish.
+  removeStaleDownloads(directory_);
+
   // FTP connection test: without it the program goes on with its local copy.
   ftp_ = std::make_unique<FtpConnection>(settings_->ftp, limits_);
   offline_ = !connectFtp(*ftp_);
-  if (offline_) showMessage(nullptr, MessageKind::Notice, OfflineNotice);
+  if (offline_) showMessage(nullptr, MessageKind::Notice, offlineNoticeFor(ftp_->lastError()));
 
   // Local copy.
-  switch (ensureLocalPriceList(directory_, offline_, *ftp_)) {
+  const LocalCopyOutcome copy = ensureLocalPriceList(
+      directory_, offline_, *ftp_, DownloadRules{settings_->cipher, settings_->maxPriceListBytes, settings_->publicKey});
+  switch (copy.copy) {
     case LocalCopy::Present:
     case LocalCopy::Downloaded:
-    case LocalCopy::DownloadFailed:  // the load below reports the missing copy
       break;
+    case LocalCopy::DownloadFailed:
+      showMessage(nullptr, MessageKind::Problem, downloadFailureMessage(copy.failure));
+      return endProgram();
     case LocalCopy::Missing:
       showMessage(nullptr, MessageKind::Problem, MissingCopyError);
       return endProgram();
@@ -75,7 +82,8 @@ int Startup::run() {
   if (observer_) observer_->windowShown(*window_);
 
   // Price list: decoding and signature check.
-  loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher);
+  loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher,
+                          LoadRules{settings_->maxPriceListBytes, settings_->publicKey});
   if (loaded_.failure != LoadFailure::None) {
     showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure));
     return endProgram();
@@ -92,7 +100,12 @@ int Startup::run() {
     case UpdateCheck::UpToDate:
       break;
     case UpdateCheck::NewPriceList:
-      showMessage(window_.get(), MessageKind::Notice, NewPriceListNotice);
+      if (update.localCopyDeleted) {
+        showMessage(window_.get(), MessageKind::Notice, NewPriceListNotice);
+      } else {
+        // The next start would find the same outdated copy.
+        showMessage(window_.get(), MessageKind::Problem, undeletableCopyProblem(directory_ / PriceListFileName));
+      }
       return endProgram();
     case UpdateCheck::NewVersion:
       showMessage(window_.get(), MessageKind::Notice, newVersionNotice(update.requiredVersion, settings_->webHost));

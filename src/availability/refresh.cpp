@@ -1,5 +1,6 @@
 #include "availability/refresh.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/text.h"
@@ -18,7 +19,7 @@ std::u16string availabilityStamp(std::string_view fileName) {
 }
 
 RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed& feed, const FtpLimits& limits,
-                                   std::size_t maxBytes) {
+                                   std::size_t maxBytes, std::size_t maxRecords) {
   FtpConnection ftp(endpoint, limits);  // closed on every way out
   if (!ftp.connect()) return RefreshOutcome::Unreachable;
   const std::optional<std::string> listing = ftp.list();
@@ -37,6 +38,11 @@ RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed
   const std::optional<std::string> bytes = ftp.downloadToMemory(file->name, maxBytes);
   feed.lastStamp = std::move(stamp);
   if (!bytes) return RefreshOutcome::DownloadFailed;
+  // One record per line feed, counted before any is built.
+  const std::string_view text(bytes->data(), std::min(bytes->size(), bytes->find('\0')));
+  if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) > maxRecords) {
+    return RefreshOutcome::DownloadFailed;
+  }
   feed.records = decodeAvailability(*bytes);
   return RefreshOutcome::Replaced;
 }

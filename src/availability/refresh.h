@@ -14,8 +14,11 @@
 
 namespace kalkulo {
 
-// Larger availability files are not kept (they give no records).
-inline constexpr std::size_t MaxAvailabilityBytes = std::size_t{64} * 1024 * 1024;
+// Larger availability files, or ones with more lines (each line is a
+// record), are not kept: they give no records. A real file holds a line per
+// unit and shift, a few thousand.
+inline constexpr std::size_t MaxAvailabilityBytes = std::size_t{8} * 1024 * 1024;
+inline constexpr std::size_t MaxAvailabilityRecords = 200000;
 
 // The records and the stamp of the last file processed (empty at start, so
 // that the first file found is always processed).
@@ -26,7 +29,7 @@ struct AvailabilityFeed {
 
 enum class RefreshOutcome {
   Replaced,        // a file with a new stamp was read; the records are its records
-  DownloadFailed,  // a file with a new stamp could not be read; records cleared, stamp recorded
+  DownloadFailed,  // a file with a new stamp could not be read, or passed a limit; records cleared, stamp recorded
   Kept,            // the listed file has the stamp already processed; records unchanged
   NoFile,          // the listing names no file ending in "TXT"; records unchanged
   Unreachable,     // connection, login or listing failed; records unchanged
@@ -44,6 +47,7 @@ std::u16string availabilityStamp(std::string_view fileName);
 // is new. Opens and always closes its own connection.
 RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed& feed,
                                    const FtpLimits& limits = {},
-                                   std::size_t maxBytes = MaxAvailabilityBytes);
+                                   std::size_t maxBytes = MaxAvailabilityBytes,
+                                   std::size_t maxRecords = MaxAvailabilityRecords);
 
 }  // namespace kalkulo

@@ -79,6 +79,26 @@ bool LockedFile::readAll(std::string& out) {
   }
 }
 
+std::optional<std::uint64_t> LockedFile::size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::ptrdiff_t LockedFile::readAt(std::uint64_t offset, char* buffer, std::size_t length) const {
+  if (fd_ < 0) {
+    return -1;
+  }
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) {
+      return got;
+    }
+  }
+}
+
 void LockedFile::close() {
   if (fd_ >= 0) {
     ::close(fd_);  // closing the last descriptor releases the lock

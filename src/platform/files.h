@@ -1,7 +1,10 @@
 // Files: an exclusively held file, and deletion that clears a read-only mode.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kalkulo {
@@ -22,6 +25,11 @@ class LockedFile {
   bool isOpen() const { return fd_ >= 0; }
   // The whole content; false on a read error.
   bool readAll(std::string& out);
+  // The length in bytes; nothing when it cannot be told.
+  std::optional<std::uint64_t> size() const;
+  // Up to length bytes from offset into buffer: the count, 0 at the end, -1
+  // on a read error.
+  std::ptrdiff_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const;
   void close();
 
  private:

@@ -2,8 +2,13 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -21,33 +26,46 @@ void initCurlOnce() {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The receiver of one transfer: hands the bytes on and remembers why it
-// stopped the transfer, if it did.
+// The receiver of one transfer: hands the bytes on, watches the bounds, and
+// remembers why it stopped the transfer, if it did.
 struct Receiver {
   const std::function<bool(std::string_view)>* sink = nullptr;
-  std::size_t maxBytes = SIZE_MAX;
-  std::size_t received = 0;
+  std::uint64_t maxBytes = UINT64_MAX;
+  std::uint64_t received = 0;
   bool tooLarge = false;
   bool refused = false;
-  // Stall watch once data flows (curl's own low-speed check averages over
-  // several seconds and so lets a stall after a burst run longer).
+  // No byte for stallSeconds, from the start of the transfer to the final
+  // reply (curl's own low-speed check averages over several seconds, and
+  // libcurl waits up to a minute for the final reply of its own accord).
   long stallSeconds = 0;
+  std::chrono::steady_clock::time_point deadline;
   curl_off_t lastCount = 0;
   std::chrono::steady_clock::time_point lastMove;
   bool stalled = false;
+  const std::atomic<bool>* cancelled = nullptr;
+  std::atomic<std::uint64_t>* progress = nullptr;
 };
 
-int watchProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
+int watchProgress(void* user, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
   auto* receiver = static_cast<Receiver*>(user);
+  if (receiver->cancelled->load()) return 1;  // abort
+  if (total > 0 && static_cast<std::uint64_t>(total) > receiver->maxBytes) {
+    receiver->tooLarge = true;  // announced by the server
+    return 1;
+  }
   const auto now = std::chrono::steady_clock::now();
+  if (now >= receiver->deadline) {
+    receiver->stalled = true;
+    return 1;
+  }
   if (downloaded != receiver->lastCount) {
     receiver->lastCount = downloaded;
     receiver->lastMove = now;
     return 0;
   }
-  if (downloaded > 0 && now - receiver->lastMove >= std::chrono::seconds(receiver->stallSeconds)) {
+  if (now - receiver->lastMove >= std::chrono::seconds(receiver->stallSeconds)) {
     receiver->stalled = true;
-    return 1;  // abort
+    return 1;
   }
   return 0;
 }
@@ -61,6 +79,7 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
     return CURL_WRITEFUNC_ERROR;
   }
   receiver->received += n;
+  receiver->progress->store(receiver->received);
   if (!(*receiver->sink)(std::string_view(data, n))) {
     receiver->refused = true;
     return CURL_WRITEFUNC_ERROR;
@@ -68,7 +87,13 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
-FtpError errorOf(CURLcode code, const Receiver* receiver) {
+FtpError errorOf(CURLcode code, const Receiver* receiver, bool cancelled) {
+  if (code != CURLE_OK && cancelled) return FtpError::Cancelled;
+  if (receiver != nullptr && code != CURLE_OK) {
+    if (receiver->tooLarge) return FtpError::TooLarge;
+    if (receiver->stalled) return FtpError::Timeout;
+    if (receiver->refused) return FtpError::LocalWrite;
+  }
   switch (code) {
     case CURLE_OK:
       return FtpError::None;
@@ -81,17 +106,43 @@ FtpError errorOf(CURLcode code, const Receiver* receiver) {
       return FtpError::Connect;
     case CURLE_LOGIN_DENIED:
       return FtpError::Login;
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return FtpError::Tls;
     case CURLE_OPERATION_TIMEDOUT:
       return FtpError::Timeout;
-    case CURLE_ABORTED_BY_CALLBACK:
-      if (receiver != nullptr && receiver->stalled) return FtpError::Timeout;
-      return FtpError::Transfer;
-    case CURLE_WRITE_ERROR:
-      if (receiver != nullptr && receiver->tooLarge) return FtpError::TooLarge;
-      return FtpError::LocalWrite;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_QUOTE_ERROR:
+      return FtpError::Refused;
     default:
       return FtpError::Transfer;
   }
+}
+
+// Accepts exactly the certificate whose SHA-256 is the pinned fingerprint,
+// in place of the usual chain verification.
+int matchFingerprint(X509_STORE_CTX* store, void* pinned) {
+  const auto* expected = static_cast<const std::array<std::uint8_t, 32>*>(pinned);
+  X509* certificate = X509_STORE_CTX_get0_cert(store);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (certificate != nullptr && X509_digest(certificate, EVP_sha256(), digest, &length) == 1 &&
+      length == expected->size() && CRYPTO_memcmp(digest, expected->data(), length) == 0) {
+    return 1;
+  }
+  X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+  return 0;
+}
+
+CURLcode pinCertificate(CURL*, void* sslContext, void* pinned) {
+  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &matchFingerprint, pinned);
+  return CURLE_OK;
 }
 
 }  // namespace
@@ -102,6 +153,8 @@ struct FtpConnection::Impl {
   CURL* curl = nullptr;
   bool connected = false;
   FtpError error = FtpError::None;
+  std::atomic<bool> cancelled{false};
+  std::atomic<std::uint64_t> received{0};
   // Sent before every transfer; see transfer().
   curl_slist* beforeTransfer = nullptr;
 
@@ -118,6 +171,33 @@ struct FtpConnection::Impl {
     connected = false;
   }
 
+  void setTls() {
+    long useSsl = CURLUSESSL_NONE;
+    switch (endpoint.tls) {
+      case FtpTls::Off:
+        break;
+      case FtpTls::Try:
+        useSsl = CURLUSESSL_TRY;
+        break;
+      case FtpTls::Required:
+        useSsl = CURLUSESSL_ALL;
+        break;
+    }
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, useSsl);
+    if (endpoint.tlsFingerprint) {
+      // The pinned certificate stands for the chain and the host name.
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &pinCertificate);
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &*endpoint.tlsFingerprint);
+    } else if (endpoint.tls == FtpTls::Try) {
+      // An encrypted link to a server whose certificate does not verify
+      // still keeps the password off the wire.
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+  }
+
   // Prepares the handle for one request; the live connection stays.
   bool prepare(const std::string& url) {
     if (curl == nullptr) {
@@ -132,7 +212,7 @@ struct FtpConnection::Impl {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(curl, CURLOPT_USERNAME, endpoint.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, endpoint.password.c_str());
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+    setTls();
     // Straight to the agency's server, passive mode, and the data connection
     // always to the host of the control connection.
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -140,8 +220,9 @@ struct FtpConnection::Impl {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.stallSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.minBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.slowSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.deadlineSeconds);
     return true;
   }
 
@@ -149,14 +230,28 @@ struct FtpConnection::Impl {
     if (receiver != nullptr) {
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, receiver);
+      const auto now = std::chrono::steady_clock::now();
       receiver->stallSeconds = limits.stallSeconds;
-      receiver->lastMove = std::chrono::steady_clock::now();
+      receiver->lastMove = now;
+      receiver->deadline = now + std::chrono::seconds(limits.deadlineSeconds);
+      receiver->cancelled = &cancelled;
+      receiver->progress = &received;
+      received = 0;
       curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
       curl_easy_setopt(curl, CURLOPT_XFERINFODATA, receiver);
       curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
-    const CURLcode code = curl_easy_perform(curl);
-    error = errorOf(code, receiver);
+    CURLcode code = cancelled ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl);
+    if (code == CURLE_OK && receiver != nullptr) {
+      // libcurl checks the announced size itself; this holds it to that
+      // whatever the path through it.
+      curl_off_t announced = -1;
+      if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0 &&
+          static_cast<std::uint64_t>(announced) != receiver->received) {
+        code = CURLE_PARTIAL_FILE;
+      }
+    }
+    error = errorOf(code, receiver, cancelled);
     return code == CURLE_OK;
   }
 
@@ -214,9 +309,11 @@ std::optional<std::string> FtpConnection::list() {
   return text;
 }
 
-bool FtpConnection::download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink) {
+bool FtpConnection::download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
+                             std::uint64_t maxBytes) {
   Receiver receiver;
   receiver.sink = &sink;
+  receiver.maxBytes = maxBytes;
   return impl_->transfer(ftpUrl(impl_->endpoint, remotePath), receiver);
 }
 
@@ -226,14 +323,12 @@ std::optional<std::string> FtpConnection::downloadToMemory(std::string_view remo
     data.append(chunk);
     return true;
   };
-  Receiver receiver;
-  receiver.sink = &sink;
-  receiver.maxBytes = maxBytes;
-  if (!impl_->transfer(ftpUrl(impl_->endpoint, remotePath), receiver)) return std::nullopt;
+  if (!download(remotePath, sink, maxBytes)) return std::nullopt;
   return data;
 }
 
-bool FtpConnection::downloadToFile(std::string_view remotePath, const std::filesystem::path& localPath) {
+bool FtpConnection::downloadToFile(std::string_view remotePath, const std::filesystem::path& localPath,
+                                   std::uint64_t maxBytes) {
   const int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     impl_->error = FtpError::LocalWrite;
@@ -250,7 +345,7 @@ bool FtpConnection::downloadToFile(std::string_view remotePath, const std::files
     }
     return true;
   };
-  bool ok = download(remotePath, sink);
+  bool ok = download(remotePath, sink, maxBytes);
   if (::close(fd) != 0 && ok) {
     impl_->error = FtpError::LocalWrite;
     ok = false;
@@ -261,6 +356,10 @@ bool FtpConnection::downloadToFile(std::string_view remotePath, const std::files
 void FtpConnection::close() { impl_->release(); }
 
 FtpError FtpConnection::lastError() const { return impl_->error; }
+
+void FtpConnection::cancel() { impl_->cancelled = true; }
+
+std::uint64_t FtpConnection::bytesReceived() const { return impl_->received; }
 
 std::vector<ListEntry> parseListing(std::string_view listText) {
   std::vector<ListEntry> entries;
@@ -303,7 +402,7 @@ std::optional<std::string> findPriceListFolder(FtpConnection& connection) {
 std::string ftpUrl(const FtpEndpoint& endpoint, std::string_view remotePath) {
   std::string url = "ftp://";
   if (endpoint.host.find(':') != std::string::npos) {
-    url += '[' + endpoint.host + ']';  // an IPv6 address
+    url += '[' + endpoint.host + ']';
   } else {
     url += endpoint.host;
   }

@@ -1,10 +1,12 @@
-// The agency's FTP server: plain FTP in passive mode, login with user name and
-// password, listing of the login directory and downloads.
+// The agency's FTP server: FTP in passive mode, explicit TLS where the server
+// offers it (or as the settings require), login with user name and password,
+// listing of the login directory and downloads.
 //
 // Names that come from the server are only ever used as remote paths: they are
 // URL-escaped segment by segment and never become local file names.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,43 +15,70 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalkulo {
 
+// Explicit FTPS (AUTH TLS) on the control and the data connection.
+enum class FtpTls {
+  Off,       // plain FTP
+  Try,       // TLS when the server offers it, whether or not its certificate verifies; plain otherwise
+  Required,  // TLS with a certificate that verifies (or matches the fingerprint), or no connection
+};
+
 // Where the server is and how to log in.
 struct FtpEndpoint {
-  std::string host;
+  FtpEndpoint() = default;
+  FtpEndpoint(std::string hostName, std::uint16_t portNumber, std::string userName, std::string userPassword)
+      : host(std::move(hostName)), port(portNumber), user(std::move(userName)), password(std::move(userPassword)) {}
+
+  std::string host;  // a host name, an IPv4 address or an IPv6 address (without brackets)
   std::uint16_t port = 21;
   std::string user;
   std::string password;
+  FtpTls tls = FtpTls::Try;
+  // SHA-256 of the server's certificate (DER). When set, that certificate is
+  // accepted whoever signed it, and no other (Try and Required alike).
+  std::optional<std::array<std::uint8_t, 32>> tlsFingerprint;
 };
 
-// Our own time limits, so that a silent server never hangs the program.
+// Our own bounds, so that neither a silent nor a dripping server holds the
+// program, and no answer fills the memory or the disk.
 struct FtpLimits {
   // Give up when the connection (control or data) is not up after this long.
   long connectTimeoutSeconds = 15;
   // Give up when the server sends no reply, or a transfer moves no byte, for
-  // this long.
+  // this long; this includes the final reply after the data.
   long stallSeconds = 30;
+  // Give up when a transfer stays below this many bytes a second for
+  // slowSeconds in a row.
+  long minBytesPerSecond = 1024;
+  long slowSeconds = 30;
+  // Give up on any one operation (login and transfer) after this long.
+  long deadlineSeconds = 600;
   // A directory listing longer than this is refused (no listing).
   std::size_t maxListingBytes = std::size_t{16} * 1024 * 1024;
 };
 
 enum class FtpError {
   None,
-  Connect,       // host not reached (refused, unknown host, connect time limit)
-  Login,         // user name or password refused
-  Timeout,       // the server stopped answering, or a transfer stalled
-  Transfer,      // the transfer failed or broke off (including a missing remote file)
-  TooLarge,      // the data passed the size limit; the transfer was aborted
-  LocalWrite,    // the receiver refused the data (local file not writable)
+  Connect,     // host not reached (refused, unknown host, connect time limit)
+  Login,       // user name or password refused
+  Tls,         // TLS required but not offered, or the server's certificate refused
+  Timeout,     // no reply or no byte for the stall limit, too slow, or past the deadline
+  Refused,     // the server refused the transfer or answered it with an error (no such file, ...)
+  Transfer,    // the transfer broke off, or brought other than the size the server announced
+  TooLarge,    // the data passed the size limit; the transfer was aborted
+  LocalWrite,  // the receiver refused the data (local file not writable)
+  Cancelled,   // cancel() was called
 };
 
 // One connection to the server, logged in by connect(). The control
 // connection is kept between the operations and closed by close() or the
 // destructor; an operation on a closed or broken connection opens and logs in
-// again by itself. Not copyable; one operation at a time.
+// again by itself. Not copyable; one operation at a time. cancel() and
+// bytesReceived() may be called from any thread while an operation runs.
 class FtpConnection {
  public:
   explicit FtpConnection(FtpEndpoint endpoint, FtpLimits limits = {});
@@ -69,23 +98,33 @@ class FtpConnection {
 
   // Downloads a file, named by its path relative to the login directory
   // ("folder/data.vk"), handing the bytes to sink as they arrive. A sink
-  // that returns false aborts the transfer (error LocalWrite). True only
-  // for a complete transfer.
-  bool download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink);
+  // that returns false aborts the transfer (error LocalWrite); more than
+  // maxBytes abort it too (TooLarge), as soon as the server announces such
+  // a size or the bytes pass it. True only for a complete transfer: the
+  // server confirmed it, and it brought the size that the server announced
+  // (where it announced one).
+  bool download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
+                std::uint64_t maxBytes = UINT64_MAX);
 
   // The whole file in memory; nothing when the transfer failed or the file
-  // is longer than maxBytes (the transfer is aborted as soon as it passes).
+  // is longer than maxBytes.
   std::optional<std::string> downloadToMemory(std::string_view remotePath, std::size_t maxBytes);
 
   // Downloads into localPath, which is created, or emptied when it exists,
   // before the transfer. True only for a complete transfer; the file is
   // left as far as it got otherwise.
-  bool downloadToFile(std::string_view remotePath, const std::filesystem::path& localPath);
+  bool downloadToFile(std::string_view remotePath, const std::filesystem::path& localPath,
+                      std::uint64_t maxBytes = UINT64_MAX);
 
   void close();
 
   // Why the last operation failed (None after a success).
   FtpError lastError() const;
+
+  // Makes the running operation, and every later one, fail with Cancelled.
+  void cancel();
+  // Bytes received so far by the running (or the last) transfer.
+  std::uint64_t bytesReceived() const;
 
  private:
   struct Impl;
@@ -110,7 +149,8 @@ std::vector<ListEntry> parseListing(std::string_view listText);
 // when the listing cannot be fetched or holds no folder.
 std::optional<std::string> findPriceListFolder(FtpConnection& connection);
 
-// ftp://host:port/ followed by remotePath with every segment URL-escaped.
+// ftp://host:port/ followed by remotePath with every segment URL-escaped; an
+// IPv6 address is put in brackets.
 std::string ftpUrl(const FtpEndpoint& endpoint, std::string_view remotePath);
 
 }  // namespace kalkulo

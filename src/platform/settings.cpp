@@ -12,10 +12,20 @@ namespace {
 
 enum class Read { Ok, Missing, Malformed };
 
-// The text of one setting. An unquoted value with commas comes back from
-// QSettings as a list of its parts; joining them at "," gives the value back
-// (blanks next to the commas are lost, which is why such values are best
-// written in double quotes).
+bool hasControlChar(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The text of one setting, exactly as the file holds it, or Malformed. An
+// unquoted value with commas comes back from QSettings as a list of its parts
+// (blanks next to the commas lost), and bytes that are not UTF-8 as U+FFFD:
+// neither is the value that the file says.
 Read readText(const QSettings& ini, const char* key, std::string& out) {
   const QString name = QString::fromLatin1(key);
   if (!ini.contains(name)) {
@@ -27,9 +37,6 @@ Read readText(const QSettings& ini, const char* key, std::string& out) {
     case QMetaType::QString:
       text = value.toString();
       break;
-    case QMetaType::QStringList:
-      text = value.toStringList().join(QLatin1Char(','));
-      break;
     case QMetaType::QByteArray:
       text = QString::fromUtf8(value.toByteArray());
       break;
@@ -37,18 +44,14 @@ Read readText(const QSettings& ini, const char* key, std::string& out) {
       // "@Invalid()", "@Rect(...)" and the like are not texts.
       return Read::Malformed;
   }
-  out = text.toStdString();
-  return Read::Ok;
-}
-
-bool hasControlChar(std::string_view text) {
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      return true;
-    }
+  if (text.contains(QChar::ReplacementCharacter)) {
+    return Read::Malformed;
   }
-  return false;
+  out = text.toStdString();
+  if (out.size() > MaxSettingBytes || hasControlChar(out)) {
+    return Read::Malformed;
+  }
+  return Read::Ok;
 }
 
 bool isHostNameChar(char c) {
@@ -72,7 +75,7 @@ bool parseHost(std::string_view text, std::string& host, std::uint16_t& port) {
         return false;
       }
     }
-    name = text.substr(0, close + 1);
+    name = text.substr(1, close - 1);
     const std::string_view rest = text.substr(close + 1);
     if (!rest.empty()) {
       if (rest.front() != ':') {
@@ -172,7 +175,7 @@ std::optional<SettingsResult> readCipher(const QSettings& ini, CipherKey& cipher
   return std::nullopt;
 }
 
-// A required text: present, not empty, no control characters.
+// A required text: present and, unless mayBeEmpty, not empty.
 std::optional<SettingsResult> readRequired(const QSettings& ini, const char* setting, std::string& out,
                                            bool mayBeEmpty = false) {
   const Read read = readText(ini, setting, out);
@@ -182,10 +185,66 @@ std::optional<SettingsResult> readRequired(const QSettings& ini, const char* set
   if (out.empty() && !mayBeEmpty) {
     return fail(SettingsError::Kind::Missing, setting);
   }
-  if (hasControlChar(out)) {
+  return std::nullopt;
+}
+
+// An optional setting: parse is called only when the file has it, and an
+// empty or unparsable value is malformed.
+template <typename Parse>
+std::optional<SettingsResult> readOptional(const QSettings& ini, const char* setting, Parse parse) {
+  std::string text;
+  const Read read = readText(ini, setting, text);
+  if (read == Read::Missing) {
+    return std::nullopt;
+  }
+  if (read != Read::Ok || text.empty() || !parse(text)) {
     return fail(SettingsError::Kind::Malformed, setting);
   }
   return std::nullopt;
+}
+
+std::optional<SettingsResult> readPublicKey(const QSettings& ini, std::optional<PublicKey>& out) {
+  return readOptional(ini, "pricelist/publicKey", [&out](const std::string& text) {
+    out = parsePublicKey(text);
+    return out.has_value();
+  });
+}
+
+std::optional<SettingsResult> readTls(const QSettings& ini, FtpEndpoint& ftp) {
+  if (auto error = readOptional(ini, "ftp/tls", [&ftp](const std::string& text) {
+        if (text == "off") {
+          ftp.tls = FtpTls::Off;
+        } else if (text == "try") {
+          ftp.tls = FtpTls::Try;
+        } else if (text == "required") {
+          ftp.tls = FtpTls::Required;
+        } else {
+          return false;
+        }
+        return true;
+      })) {
+    return error;
+  }
+  return readOptional(ini, "ftp/tlsFingerprint", [&ftp](const std::string& text) {
+    ftp.tlsFingerprint = parseFingerprint(text);
+    return ftp.tlsFingerprint.has_value();
+  });
+}
+
+// Decimal digits only, at least 1.
+bool parseByteCount(const std::string& text, std::uint64_t& out) {
+  if (text.size() > 15) {
+    return false;
+  }
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  out = value;
+  return value > 0;
 }
 
 }  // namespace
@@ -210,7 +269,18 @@ SettingsResult loadSettings(const std::filesystem::path& file) {
   if (auto error = readRequired(*ini, "ftp/password", settings.ftp.password, true)) {
     return *error;
   }
+  if (auto error = readTls(*ini, settings.ftp)) {
+    return *error;
+  }
   if (auto error = readCipher(*ini, settings.cipher)) {
+    return *error;
+  }
+  if (auto error = readOptional(*ini, "pricelist/maxBytes", [&settings](const std::string& text) {
+        return parseByteCount(text, settings.maxPriceListBytes);
+      })) {
+    return *error;
+  }
+  if (auto error = readPublicKey(*ini, settings.publicKey)) {
     return *error;
   }
   if (auto error = readRequired(*ini, "agency/webHost", settings.webHost)) {
@@ -228,6 +298,9 @@ SettingsResult loadCipherSettings(const std::filesystem::path& file) {
   }
   Settings settings;
   if (auto error = readCipher(*ini, settings.cipher)) {
+    return *error;
+  }
+  if (auto error = readPublicKey(*ini, settings.publicKey)) {
     return *error;
   }
   SettingsResult result;

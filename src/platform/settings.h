@@ -1,7 +1,12 @@
 // The settings file kalkulo.ini, shared by the program and the tools.
 //
-//   [ftp]        host (name or name:port, port 21 by default), user, password
-//   [pricelist]  key, iv (32 hexadecimal digits each)
+//   [ftp]        host (name, name:port, [IPv6 address] or [IPv6 address]:port;
+//                port 21 by default), user, password,
+//                tls (off, try or required; try by default),
+//                tlsFingerprint (SHA-256 of the server's certificate, optional)
+//   [pricelist]  key, iv (32 hexadecimal digits each),
+//                maxBytes (largest data.vk accepted, 64 MiB by default),
+//                publicKey (Ed25519, 64 hexadecimal digits, optional)
 //   [agency]     webHost
 #pragma once
 
@@ -12,12 +17,20 @@
 
 #include "platform/crypto.h"
 #include "platform/ftp.h"
+#include "platform/signature.h"
 
 namespace kalkulo {
+
+inline constexpr std::uint64_t DefaultMaxPriceListBytes = std::uint64_t{64} * 1024 * 1024;
+// Longest text setting accepted, in UTF-8 bytes.
+inline constexpr std::size_t MaxSettingBytes = 255;
 
 struct Settings {
   FtpEndpoint ftp;
   CipherKey cipher;
+  std::uint64_t maxPriceListBytes = DefaultMaxPriceListBytes;
+  // When set, data.vk is only accepted with a matching data.vk.sig.
+  std::optional<PublicKey> publicKey;
   std::string webHost;
 };
 
@@ -37,14 +50,16 @@ inline constexpr const char* SettingsFileName = "kalkulo.ini";
 // Reads every setting. The first setting that is missing or malformed is
 // named in the error; a secret's value is never part of it. Values follow
 // QSettings' INI rules: a value with commas, semicolons, quotes or blanks at
-// either end is best written in double quotes (an unquoted value with commas
-// is joined back at the commas). The password may be empty but must be
-// there; it and the user name must not hold control characters. QSettings
-// caches parsed files within a process by name, size and time, so a file
-// rewritten within the same moment may be read as it was.
+// either end is written in double quotes. A value is taken as the file says
+// it or refused as malformed: an unquoted value with commas (which the INI
+// reader would split), text that is not UTF-8, control characters, or more
+// than MaxSettingBytes bytes. The password may be empty but must be there.
+// QSettings caches parsed files within a process by name, size and time, so
+// a file rewritten within the same moment may be read as it was.
 SettingsResult loadSettings(const std::filesystem::path& file);
 
-// Reads only the cipher key and IV (what the tools need).
+// Reads only the cipher key and IV, and the public key when there is one
+// (what the tools need).
 SettingsResult loadCipherSettings(const std::filesystem::path& file);
 
 }  // namespace kalkulo

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,37 +19,84 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::string PartPrefix = std::string(PriceListFileName) + ".part-";
+
+bool lockNow(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0;
+}
+
 // A new file next to data.vk that nobody else has opened, created with the
-// usual permissions (the process's umask applies).
-struct TempFile {
-  fs::path path;
-  int fd = -1;
-};
+// usual permissions (the process's umask applies) and locked for as long as
+// it is open, so that removeStaleDownloads leaves it alone.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() { discard(); }
 
-std::optional<TempFile> createTempFile(const fs::path& directory) {
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    TempFile temp;
-    temp.path = directory / (std::string(PriceListFileName) + ".part-" + std::to_string(random() % 1000000000));
-    temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (temp.fd >= 0) return temp;
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+  bool create(const fs::path& directory) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      path_ = directory / (PartPrefix + std::to_string(random() % 1000000000));
+      fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0) {
+        if (errno != EEXIST) return false;
+        continue;
+      }
+      // Between the creation and the lock another run may have taken the
+      // file for a leftover and removed it: then it has no name any more.
+      struct stat st {};
+      if (lockNow(fd_) && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) return true;
+      ::close(fd_);
+      fd_ = -1;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    return false;
   }
-  return true;
-}
+
+  int fd() const { return fd_; }
+  const fs::path& path() const { return path_; }
+
+  bool write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+
+  bool flush() { return ::fsync(fd_) == 0; }
+
+  std::ptrdiff_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const {
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  }
+
+  // Removes the file unless it was placed; closing releases the lock.
+  void discard() {
+    if (fd_ < 0) return;
+    if (!placed_) ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+  void markPlaced() { placed_ = true; }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+  bool placed_ = false;
+};
 
 // Gives the complete download its final name, unless an entry of that name
 // appeared meanwhile (a local copy is never replaced).
@@ -70,47 +119,136 @@ bool entryExists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
+DownloadFailure failureOf(FtpError error) {
+  switch (error) {
+    case FtpError::Refused:
+    case FtpError::Login:
+    case FtpError::Tls:
+      return DownloadFailure::Refused;
+    case FtpError::TooLarge:
+      return DownloadFailure::TooLarge;
+    case FtpError::LocalWrite:
+      return DownloadFailure::LocalWrite;
+    case FtpError::Transfer:
+      return DownloadFailure::Invalid;
+    case FtpError::None:
+    case FtpError::Connect:
+    case FtpError::Timeout:
+    case FtpError::Cancelled:
+      break;
+  }
+  return DownloadFailure::Interrupted;
+}
+
+// The downloaded file must decode to a whole price list.
+bool isWholePriceList(const TempFile& file, std::uint64_t size, const CipherKey& key) {
+  std::u16string text;
+  const ReadAt read = [&file](std::uint64_t offset, char* buffer, std::size_t length) {
+    return file.readAt(offset, buffer, length);
+  };
+  return decodePriceListFrom(read, size, key, text) == LoadFailure::None && hasSectionStructure(text);
+}
+
+bool readWhole(const TempFile& file, std::uint64_t size, std::string& bytes) {
+  bytes.resize(static_cast<std::size_t>(size));
+  for (std::size_t got = 0; got < bytes.size();) {
+    const std::ptrdiff_t n = file.readAt(got, bytes.data() + got, bytes.size() - got);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
+
+void removeStaleDownloads(const fs::path& directory) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(directory, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(PartPrefix)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Removed only while this run holds the lock: a run that still writes
+    // the file holds it itself.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockNow(fd)) ::unlink(it->path().c_str());
+    ::close(fd);
+  }
+}
 
 bool connectFtp(FtpConnection& connection) { return connection.connect(); }
 
-LocalCopy ensureLocalPriceList(const fs::path& directory, bool offline, FtpConnection& connection) {
+LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, FtpConnection& connection,
+                                      const DownloadRules& rules) {
   const fs::path local = directory / PriceListFileName;
-  if (entryExists(local)) return LocalCopy::Present;
-  if (offline) return LocalCopy::Missing;
+  if (entryExists(local)) return {LocalCopy::Present};
+  if (offline) return {LocalCopy::Missing};
 
   const std::optional<std::string> folder = findPriceListFolder(connection);
   if (!folder) {
     connection.close();
-    return LocalCopy::ServerUnusable;
+    return {LocalCopy::ServerUnusable};
   }
-
-  std::optional<TempFile> temp = createTempFile(directory);
-  if (!temp) {
+  auto failed = [&connection](DownloadFailure failure) {
     connection.close();
-    return LocalCopy::DownloadFailed;
-  }
-  const int fd = temp->fd;
-  bool complete = connection.download(*folder + "/" + PriceListFileName,
-                                      [fd](std::string_view chunk) { return writeAll(fd, chunk); });
-  connection.close();
-  complete = ::fsync(fd) == 0 && complete;
-  complete = ::close(fd) == 0 && complete;
+    return LocalCopyOutcome{LocalCopy::DownloadFailed, failure};
+  };
 
-  LocalCopy outcome = LocalCopy::DownloadFailed;
-  if (complete) {
-    switch (placeWithoutReplacing(temp->path, local)) {
-      case Placed::Done:
-        return LocalCopy::Downloaded;
-      case Placed::AlreadyThere:
-        outcome = LocalCopy::Present;
-        break;
-      case Placed::Failed:
-        break;
+  TempFile temp;
+  if (!temp.create(directory)) return failed(DownloadFailure::LocalWrite);
+  const std::string remote = *folder + "/" + PriceListFileName;
+  std::uint64_t size = 0;
+  const bool complete = connection.download(
+      remote,
+      [&temp, &size](std::string_view chunk) {
+        size += chunk.size();
+        return temp.write(chunk);
+      },
+      rules.maxBytes);
+  if (!complete) return failed(failureOf(connection.lastError()));
+  if (!temp.flush()) return failed(DownloadFailure::LocalWrite);
+  if (!isWholePriceList(temp, size, rules.cipher)) return failed(DownloadFailure::Invalid);
+
+  // The signature, checked against the bytes as they lie on disk, and kept
+  // beside the copy under its final name before the copy gets its own.
+  TempFile signatureTemp;
+  if (rules.publicKey) {
+    const std::optional<std::string> signature =
+        connection.downloadToMemory(remote + SignatureSuffix, SignatureBytes{}.size());
+    if (!signature) {
+      const FtpError error = connection.lastError();
+      return failed(error == FtpError::Refused || error == FtpError::TooLarge ? DownloadFailure::NotAuthentic
+                                                                              : failureOf(error));
+    }
+    std::string bytes;
+    if (!readWhole(temp, size, bytes)) return failed(DownloadFailure::LocalWrite);
+    if (!verifySignature(*rules.publicKey, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                         {reinterpret_cast<const std::uint8_t*>(signature->data()), signature->size()})) {
+      return failed(DownloadFailure::NotAuthentic);
+    }
+    bytes = std::string();
+    if (!signatureTemp.create(directory) || !signatureTemp.write(*signature) || !signatureTemp.flush()) {
+      return failed(DownloadFailure::LocalWrite);
     }
   }
-  ::unlink(temp->path.c_str());
-  return outcome;
+  connection.close();
+
+  if (rules.publicKey) {
+    if (::rename(signatureTemp.path().c_str(), signatureFileOf(local).c_str()) != 0) {
+      return {LocalCopy::DownloadFailed, DownloadFailure::LocalWrite};
+    }
+    signatureTemp.markPlaced();
+  }
+  switch (placeWithoutReplacing(temp.path(), local)) {
+    case Placed::Done:
+      temp.markPlaced();
+      return {LocalCopy::Downloaded};
+    case Placed::AlreadyThere:
+      return {LocalCopy::Present};
+    case Placed::Failed:
+      break;
+  }
+  return {LocalCopy::DownloadFailed, DownloadFailure::LocalWrite};
 }
 
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,
@@ -126,6 +264,7 @@ UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const
         if (*folder != utf16ToUtf8(localStamp(header))) {
           localFile.close();
           outcome.localCopyDeleted = deleteFileForce(localCopy);
+          if (outcome.localCopyDeleted) deleteFileForce(signatureFileOf(localCopy));
           outcome.check = UpdateCheck::NewPriceList;
           return outcome;
         }

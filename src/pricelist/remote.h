@@ -5,53 +5,90 @@
 // ends the program where an outcome asks for it.
 //
 // Start-up, in this order:
+//   removeStaleDownloads(dir);
 //   FtpConnection ftp(settings.ftp);
 //   bool offline = !connectFtp(ftp);
-//   if (offline) show the offline notice;                    // then go on
-//   switch (ensureLocalPriceList(dir, offline, ftp)) {
-//     Present, Downloaded, DownloadFailed: go on (loadPriceList reports a
-//                                          missing or broken copy);
+//   if (offline) show the notice for ftp.lastError();       // then go on
+//   switch (ensureLocalPriceList(dir, offline, ftp, rules).copy) {
+//     Present, Downloaded: go on (loadPriceList reports a missing or broken copy);
+//     DownloadFailed: show why (outcome.failure), end;
 //     Missing:        show the missing-copy error, end;
 //     ServerUnusable: offline = true; show the offline notice, then the
 //                     missing-copy error, end;
 //   }
 //   ... window, loadPriceList, applyHeader ...
-//   UpdateCheck u = checkForUpdates(header, offline, settings.ftp, loaded.file, dir / PriceListFileName);
-//   NewPriceList: show the new-price-list notice, end.
+//   UpdateOutcome u = checkForUpdates(header, offline, settings.ftp, loaded.file, dir / PriceListFileName);
+//   NewPriceList: show the new-price-list notice (or, when the copy could
+//                 not be deleted, a problem naming it), end.
 //   NewVersion:   show the new-version notice (u.requiredVersion), end.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/ftp.h"
+#include "platform/signature.h"
 #include "pricelist/header.h"
 
 namespace kalkulo {
 
 // The start-up connection test: opens the connection and logs in.
-// False means the program runs offline.
+// False means the program runs offline; connection.lastError() tells why.
 bool connectFtp(FtpConnection& connection);
 
 enum class LocalCopy {
   Present,         // an entry named data.vk exists (file or folder): nothing fetched
   Downloaded,      // data.vk fetched from the first folder of the server
-  DownloadFailed,  // the transfer failed; no data.vk (and no partial file) is left
+  DownloadFailed,  // the download failed; no data.vk (and no partial file) is left
   Missing,         // offline and no local copy
   ServerUnusable,  // online, but the listing failed or held no folder: as offline, no copy
 };
 
+enum class DownloadFailure {
+  None,
+  Refused,       // the server refused the transfer or answered it with an error
+  Interrupted,   // the transfer broke off, stalled, was too slow or passed its deadline
+  TooLarge,      // data.vk is larger than the limit
+  Invalid,       // data.vk came short of its announced size, or does not decode to a whole price list
+  NotAuthentic,  // a public key is set, and data.vk.sig is missing on the server or does not match
+  LocalWrite,    // the working directory cannot take the file
+};
+
+struct LocalCopyOutcome {
+  LocalCopy copy = LocalCopy::Present;
+  DownloadFailure failure = DownloadFailure::None;  // for DownloadFailed
+};
+
+// What a download must satisfy to become the local copy.
+struct DownloadRules {
+  CipherKey cipher;
+  std::uint64_t maxBytes = UINT64_MAX;
+  // When set, data.vk.sig is fetched too, must match, and is kept beside
+  // data.vk.
+  std::optional<PublicKey> publicKey;
+};
+
+// Temporary files of downloads are named data.vk.part-*. Each is locked by
+// the run that writes it; the ones that nobody holds are left from runs that
+// ended early and are removed here.
+void removeStaleDownloads(const std::filesystem::path& directory);
+
 // Makes sure that directory holds data.vk. The download goes into a
-// temporary file in directory, which becomes data.vk only after a complete
-// transfer, and never replaces a data.vk that appeared meanwhile. The
+// temporary file in directory, which becomes data.vk only when the transfer
+// is complete and the file decodes to a whole price list (and its signature
+// matches), and never replaces a data.vk that appeared meanwhile. The
 // connection is closed after a download attempt.
-LocalCopy ensureLocalPriceList(const std::filesystem::path& directory, bool offline, FtpConnection& connection);
+LocalCopyOutcome ensureLocalPriceList(const std::filesystem::path& directory, bool offline, FtpConnection& connection,
+                                      const DownloadRules& rules);
 
 enum class UpdateCheck {
   UpToDate,      // go on
-  NewPriceList,  // the server holds another price list; the local copy was deleted
+  NewPriceList,  // the server holds another price list; the local copy was deleted (see localCopyDeleted)
   NewVersion,    // the price list requires another program version; the copy stays
 };
 
@@ -64,8 +101,9 @@ struct UpdateOutcome {
 
 // Online, the remote date check: the first folder on the server must be named
 // localStamp(header); otherwise localFile is closed and localCopy deleted
-// (also when read-only). A connection or listing failure skips this check.
-// Then, online or offline, the version check against AppVersion.
+// (also when read-only), with its signature file. A connection or listing
+// failure skips this check. Then, online or offline, the version check
+// against AppVersion.
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,
                               LockedFile& localFile, const std::filesystem::path& localCopy,
                               const FtpLimits& limits = {});

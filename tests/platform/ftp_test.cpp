@@ -101,7 +101,7 @@ TEST_F(FtpAgainstServer, DownloadsIntoMemoryAndFile) {
   EXPECT_EQ(ftp.lastError(), FtpError::TooLarge);
 
   EXPECT_EQ(ftp.downloadToMemory("20250315/missing.vk", 1000), std::nullopt);
-  EXPECT_EQ(ftp.lastError(), FtpError::Transfer);
+  EXPECT_EQ(ftp.lastError(), FtpError::Refused);
 
   ScratchDir local;
   ASSERT_TRUE(ftp.downloadToFile("20250315/data.vk", local / "copy"));

@@ -78,8 +78,8 @@ TEST_F(SettingsTest, HostForms) {
       {"host=ftp.veluna.example:21", "ftp.veluna.example", 21},
       {"host=localhost:65535", "localhost", 65535},
       {"host=127.0.0.1:1", "127.0.0.1", 1},
-      {"host=[::1]", "[::1]", 21},
-      {"host=[::1]:2121", "[::1]", 2121},
+      {"host=[::1]", "::1", 21},
+      {"host=[::1]:2121", "::1", 2121},
   };
   for (const auto& c : cases) {
     Lines lines;
@@ -96,8 +96,7 @@ TEST_F(SettingsTest, PasswordsKeepEveryCharacter) {
     std::string line;
     std::string password;
   } cases[] = {
-      {"password=pa,ss", "pa,ss"},  // unquoted commas: QSettings splits, we join
-      {"password=a,b,,c", "a,b,,c"},
+      {"password=\"pa,ss\"", "pa,ss"},
       {"password=\"a, b; c=d # e\"", "a, b; c=d # e"},
       {"password=\"q\\\"uo'te\"", "q\"uo'te"},
       {"password=\"  spaced  \"", "  spaced  "},
@@ -166,6 +165,24 @@ TEST_F(SettingsTest, BrokenFilesNameTheSetting) {
       {"line break in password", &Lines::password, "password=\"" + Password + "\\r\\nDELE x\"", K::Malformed,
        "ftp/password"},
       {"password not a text", &Lines::password, "password=@Invalid()", K::Malformed, "ftp/password"},
+      // The INI reader would split these at the commas: never sent changed.
+      {"unquoted comma", &Lines::password, "password=pa,ss", K::Malformed, "ftp/password"},
+      {"unquoted comma and semicolon", &Lines::password, "password=a, b; c", K::Malformed, "ftp/password"},
+      {"unquoted comma in user", &Lines::user, "user=a,b", K::Malformed, "ftp/user"},
+      {"not UTF-8", &Lines::password, "password=\x9Aifra", K::Malformed, "ftp/password"},
+      {"tab in password", &Lines::password, "password=\"a\\tb\"", K::Malformed, "ftp/password"},
+      {"control character in web host", &Lines::webHost, "webHost=\"a\\x7f\"", K::Malformed, "agency/webHost"},
+      {"over-long user", &Lines::user, "user=" + std::string(256, 'u'), K::Malformed, "ftp/user"},
+      {"over-long password", &Lines::password, "password=" + std::string(8 * 1024 * 1024, 'p'), K::Malformed,
+       "ftp/password"},
+      {"tls unknown", &Lines::password, Lines{}.password + "\ntls=maybe", K::Malformed, "ftp/tls"},
+      {"tls empty", &Lines::password, Lines{}.password + "\ntls=", K::Malformed, "ftp/tls"},
+      {"fingerprint short", &Lines::password, Lines{}.password + "\ntlsFingerprint=abcd", K::Malformed,
+       "ftp/tlsFingerprint"},
+      {"max bytes not a number", &Lines::iv, Lines{}.iv + "\nmaxBytes=64MiB", K::Malformed, "pricelist/maxBytes"},
+      {"max bytes zero", &Lines::iv, Lines{}.iv + "\nmaxBytes=0", K::Malformed, "pricelist/maxBytes"},
+      {"public key short", &Lines::iv, Lines{}.iv + "\npublicKey=" + KeyHex, K::Malformed, "pricelist/publicKey"},
+      {"public key empty", &Lines::iv, Lines{}.iv + "\npublicKey=", K::Malformed, "pricelist/publicKey"},
       {"no key", &Lines::key, "", K::Missing, "pricelist/key"},
       {"empty key", &Lines::key, "key=", K::Missing, "pricelist/key"},
       {"short key", &Lines::key, "key=" + KeyHex.substr(1), K::Malformed, "pricelist/key"},
@@ -186,6 +203,39 @@ TEST_F(SettingsTest, BrokenFilesNameTheSetting) {
     ASSERT_FALSE(result.settings);
     EXPECT_EQ(result.error.kind, c.kind);
     EXPECT_EQ(result.error.setting, c.setting);
+  }
+}
+
+TEST_F(SettingsTest, OptionalSettingsAndTheirDefaults) {
+  Lines lines;
+  SettingsResult result = load(lines.text());
+  ASSERT_TRUE(result.settings);
+  EXPECT_EQ(result.settings->ftp.tls, FtpTls::Try);
+  EXPECT_FALSE(result.settings->ftp.tlsFingerprint);
+  EXPECT_EQ(result.settings->maxPriceListBytes, 64u * 1024 * 1024);
+  EXPECT_FALSE(result.settings->publicKey);
+
+  const std::string fingerprint =
+      "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89";
+  const std::string publicKey = KeyHex + IvHex;
+  lines.password += "\ntls=required\ntlsFingerprint=" + fingerprint;
+  lines.iv += "\nmaxBytes=1000\npublicKey=" + publicKey;
+  result = load(lines.text());
+  ASSERT_TRUE(result.settings) << result.error.setting;
+  EXPECT_EQ(result.settings->ftp.tls, FtpTls::Required);
+  ASSERT_TRUE(result.settings->ftp.tlsFingerprint);
+  EXPECT_EQ((*result.settings->ftp.tlsFingerprint)[0], 0xAB);
+  EXPECT_EQ((*result.settings->ftp.tlsFingerprint)[31], 0x89);
+  EXPECT_EQ(result.settings->maxPriceListBytes, 1000u);
+  ASSERT_TRUE(result.settings->publicKey);
+  EXPECT_EQ(toHex(*result.settings->publicKey), publicKey);
+
+  for (const char* tls : {"off", "try"}) {
+    Lines other;
+    other.password += std::string("\ntls=") + tls;
+    result = load(other.text());
+    ASSERT_TRUE(result.settings) << tls;
+    EXPECT_EQ(result.settings->ftp.tls, std::string(tls) == "off" ? FtpTls::Off : FtpTls::Try);
   }
 }
 

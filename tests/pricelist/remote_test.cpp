@@ -40,7 +40,15 @@ std::string encipher(std::string_view plain) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-const std::string PriceListText = "datum cenovnika,15.03.2025,x,2.5c,y,2025\r\nVelika Sarti,1\r\n";
+// A whole price list: the header line and four sections, each ended by its
+// terminator line.
+const std::string PriceListText = "datum cenovnika,15.03.2025,x,2.5c,y,2025\r\nVelika Sarti,1\r\n@\r\n@\r\n@\r\n@\r\n";
+
+DownloadRules rules() {
+  DownloadRules rules;
+  rules.cipher = testKey();
+  return rules;
+}
 
 PriceListHeader headerWith(std::u16string date, std::u16string version) {
   PriceListHeader header;
@@ -73,7 +81,7 @@ TEST_F(RemotePriceList, FirstStartDownloadsFromTheFirstFolderAndPassesTheChecks)
   serve();
   FtpConnection ftp(server.endpoint(), shortLimits());
   ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ensureLocalPriceList(local.path(), false, ftp), LocalCopy::Downloaded);
+  EXPECT_EQ(ensureLocalPriceList(local.path(), false, ftp, rules()).copy, LocalCopy::Downloaded);
   EXPECT_EQ(folderNames(local.path()), std::vector<std::string>{"data.vk"});  // no temporary file left
   EXPECT_EQ(readFile(local / "data.vk"), served);
 
@@ -103,7 +111,7 @@ TEST_F(RemotePriceList, APresentCopyIsNeverDownloaded) {
     }
     FtpConnection ftp(server.endpoint(), shortLimits());
     ASSERT_TRUE(connectFtp(ftp));
-    EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp), LocalCopy::Present) << c.label;
+    EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::Present) << c.label;
     EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"}) << c.label;
     if (!c.folder) {
       EXPECT_EQ(readFile(dir / "data.vk"), "old copy");
@@ -192,11 +200,11 @@ TEST(RemotePriceListOffline, ServerDownOrLoginRefusedGivesTheOfflinePath) {
     FtpConnection ftp(endpoint);  // the server pauses before it refuses a login
     const bool offline = !connectFtp(ftp);
     EXPECT_TRUE(offline);
-    EXPECT_EQ(ensureLocalPriceList(dir.path(), offline, ftp), LocalCopy::Missing);
+    EXPECT_EQ(ensureLocalPriceList(dir.path(), offline, ftp, rules()).copy, LocalCopy::Missing);
     EXPECT_TRUE(folderNames(dir.path()).empty());
 
     writeFile(dir / "data.vk", "copy");
-    EXPECT_EQ(ensureLocalPriceList(dir.path(), offline, ftp), LocalCopy::Present);
+    EXPECT_EQ(ensureLocalPriceList(dir.path(), offline, ftp, rules()).copy, LocalCopy::Present);
   }
 }
 
@@ -223,7 +231,7 @@ TEST(RemotePriceListServer, AListingWithoutAFolderIsTreatedAsOffline) {
   ScratchDir dir;
   FtpConnection ftp(server.endpoint(), shortLimits());
   ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp), LocalCopy::ServerUnusable);
+  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::ServerUnusable);
   EXPECT_TRUE(folderNames(dir.path()).empty());
 
   // The remote check skips such a server too.
@@ -243,7 +251,7 @@ TEST(RemotePriceListServer, AListingThatNeverComesIsTreatedAsOffline) {
   ScratchDir dir;
   FtpConnection ftp(server.endpoint(), shortLimits());
   ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp), LocalCopy::ServerUnusable);
+  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::ServerUnusable);
   EXPECT_TRUE(folderNames(dir.path()).empty());
 }
 
@@ -256,7 +264,7 @@ TEST(RemotePriceListServer, ABrokenDownloadLeavesNothingBehind) {
     ScratchDir dir;
     FtpConnection ftp(server.endpoint(), shortLimits());
     ASSERT_TRUE(connectFtp(ftp)) << mode;
-    EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp), LocalCopy::DownloadFailed) << mode;
+    EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::DownloadFailed) << mode;
     EXPECT_TRUE(folderNames(dir.path()).empty()) << mode;
   }
 }
@@ -269,7 +277,7 @@ TEST(RemotePriceListServer, AMissingRemoteFileLeavesNothingBehind) {
   ScratchDir dir;
   FtpConnection ftp(server.endpoint(), shortLimits());
   ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp), LocalCopy::DownloadFailed);
+  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::DownloadFailed);
   EXPECT_TRUE(folderNames(dir.path()).empty());
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "availability/refresh.h"
+#include "platform/crypto.h"
 #include "platform/ftp.h"
 #include "pricelist/header.h"
 #include "pricelist/load.h"
@@ -228,7 +229,26 @@ class HostileServer : public ::testing::Test {
 
 const std::string FileLine = "-rw-r--r--   1 owner    group          42 Mar 15 10:00 ";
 const std::string FolderLine = "drwxr-xr-x   2 owner    group        4096 Mar 15 10:00 ";
-const std::string PriceListBytes = "enciphered price list";
+CipherKey testKey() {
+  CipherKey key;
+  key.key.fill(0x42);
+  key.iv.fill(0x24);
+  return key;
+}
+
+DownloadRules rules() {
+  DownloadRules rules;
+  rules.cipher = testKey();
+  return rules;
+}
+
+// A whole price list, enciphered: only such a download becomes data.vk.
+const std::string PriceListBytes = [] {
+  const std::string_view text = "datum cenovnika,15.03.2026,x,2.5c,y,2026\r\n@\r\n@\r\n@\r\n@\r\n";
+  const std::vector<std::uint8_t> cipher =
+      encryptCts({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, testKey());
+  return std::string(cipher.begin(), cipher.end());
+}();
 const std::string AvailabilityBytes = "1,A1,20260710,x,2,S,0\n";
 
 struct Outcomes {
@@ -242,7 +262,7 @@ Outcomes runAgainst(const FtpEndpoint& endpoint, const fs::path& directory) {
   Outcomes outcomes{};
   FtpConnection ftp(endpoint, shortLimits());
   const bool offline = !connectFtp(ftp);
-  outcomes.copy = ensureLocalPriceList(directory, offline, ftp);
+  outcomes.copy = ensureLocalPriceList(directory, offline, ftp, rules()).copy;
   ftp.close();
   AvailabilityFeed feed;
   outcomes.refresh = refreshAvailability(endpoint, feed, shortLimits());
@@ -308,11 +328,13 @@ TEST_F(HostileServer, AHundredThousandEntriesAreReadToTheEnd) {
   EXPECT_EQ(findPriceListFolder(ftp), "20260315");
   ftp.close();
 
+  // The one file this server serves is the availability file: no price
+  // list, so it never becomes data.vk.
   const Outcomes outcomes = runAgainst(server.endpoint(), fs::current_path());
-  EXPECT_EQ(outcomes.copy, LocalCopy::Downloaded);
+  EXPECT_EQ(outcomes.copy, LocalCopy::DownloadFailed);
   EXPECT_EQ(outcomes.refresh, RefreshOutcome::Replaced);
   EXPECT_EQ(outcomes.records, 1u);
-  expectOnlyIn({"data.vk"});
+  expectOnlyIn({});
 }
 
 TEST_F(HostileServer, AListingBeyondItsLimitIsNoListing) {
@@ -326,7 +348,7 @@ TEST_F(HostileServer, AListingBeyondItsLimitIsNoListing) {
 
   FtpConnection ftp(server.endpoint(), limits);
   ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ensureLocalPriceList(fs::current_path(), false, ftp), LocalCopy::ServerUnusable);
+  EXPECT_EQ(ensureLocalPriceList(fs::current_path(), false, ftp, rules()).copy, LocalCopy::ServerUnusable);
   AvailabilityFeed feed;
   feed.lastStamp = u"OLD00001";
   feed.records = decodeAvailability(AvailabilityBytes);
@@ -343,7 +365,7 @@ TEST_F(HostileServer, AFailingListAfterAGoodLogin) {
 
   FtpConnection ftp(server.endpoint(), shortLimits());
   ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ensureLocalPriceList(fs::current_path(), false, ftp), LocalCopy::ServerUnusable);
+  EXPECT_EQ(ensureLocalPriceList(fs::current_path(), false, ftp, rules()).copy, LocalCopy::ServerUnusable);
   expectOnlyIn({});
 
   AvailabilityFeed feed;
@@ -380,7 +402,7 @@ TEST_F(HostileServer, ASilentServerEndsEveryOperation) {
     FtpConnection ftp(server.endpoint(), shortLimits());
     const bool online = connectFtp(ftp);
     EXPECT_EQ(online, std::string(mode) == "stall-reply");
-    const LocalCopy copy = ensureLocalPriceList(fs::current_path(), !online, ftp);
+    const LocalCopy copy = ensureLocalPriceList(fs::current_path(), !online, ftp, rules()).copy;
     EXPECT_EQ(copy, online ? LocalCopy::ServerUnusable : LocalCopy::Missing);
     ftp.close();
 

@@ -1,4 +1,5 @@
 // encrypt and decrypt: between the plain price-list text and data.vk.
+// sign and keygen: the agency's signature of data.vk.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +15,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include <utf8.h>
+
 #include "commands.h"
 #include "common.h"
 #include "platform/crypto.h"
+#include "platform/signature.h"
 #include "pricelist/load.h"
 
 namespace kalkulo::tool {
@@ -49,7 +57,10 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 // Writes the bytes to OUT ("-" is standard output). A file is written under a
 // temporary name next to it and renamed at the end, so a failure never leaves
 // a half-written OUT behind.
-bool writeOutput(const std::string& out, const std::vector<std::uint8_t>& bytes) {
+bool writeOutput(const std::string& out, std::span<const std::uint8_t> bytes) {
+  if (!outputIsWritable(out)) {
+    return false;
+  }
   if (out == "-") {
     std::cout.flush();
     if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
@@ -101,6 +112,12 @@ std::span<const std::uint8_t> asBytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// The 1-based line of a byte position, counting line feeds before it.
+std::size_t lineOf(std::string_view text, std::size_t position) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n')) +
+         1;
+}
+
 int runEncrypt(const CryptOptions& options) {
   if (sameFile(options.in, options.out)) {
     std::cerr << "kalkulo-tool: " << options.out << " is the input file; choose another output name\n";
@@ -115,6 +132,18 @@ int runEncrypt(const CryptOptions& options) {
               << ": the text begins with a UTF-8 byte-order mark; save it without one (it must begin with \"dat\")\n";
     return ExitBadInput;
   }
+  const auto invalid = utf8::find_invalid(text->begin(), text->end());
+  if (invalid != text->end()) {
+    std::cerr << "kalkulo-tool: " << options.in << ": line "
+              << lineOf(*text, static_cast<std::size_t>(invalid - text->begin()))
+              << " is not valid UTF-8; save the text as UTF-8\n";
+    return ExitBadInput;
+  }
+  if (const std::size_t zero = text->find('\0'); zero != std::string::npos) {
+    std::cerr << "kalkulo-tool: " << options.in << ": line " << lineOf(*text, zero)
+              << " holds a NUL byte; the program would end the text there\n";
+    return ExitBadInput;
+  }
   if (!text->starts_with("dat")) {
     std::cerr << "kalkulo-tool: " << options.in << ": not a price list: the text must begin with \"dat\"\n";
     return ExitBadInput;
@@ -124,11 +153,11 @@ int runEncrypt(const CryptOptions& options) {
               << " bytes long; a price list needs at least 16 bytes to be enciphered\n";
     return ExitBadInput;
   }
-  const std::optional<CipherKey> key = resolveKey(options.keys);
-  if (!key) {
+  const std::optional<ResolvedKeys> keys = resolveKeys(options.keys);
+  if (!keys) {
     return ExitBadInput;
   }
-  const std::vector<std::uint8_t> cipher = encryptCts(asBytes(*text), *key);
+  const std::vector<std::uint8_t> cipher = encryptCts(asBytes(*text), keys->cipher);
   if (cipher.size() != text->size()) {
     std::cerr << "kalkulo-tool: the cipher library failed\n";
     return ExitBadInput;
@@ -145,11 +174,11 @@ int runDecrypt(const CryptOptions& options) {
   if (!cipher) {
     return ExitBadInput;
   }
-  const std::optional<CipherKey> key = resolveKey(options.keys);
-  if (!key) {
+  const std::optional<ResolvedKeys> keys = resolveKeys(options.keys);
+  if (!keys || !checkFileSignature(options.in, *cipher, keys->publicKey)) {
     return ExitBadInput;
   }
-  const std::vector<std::uint8_t> plain = decryptCts(asBytes(*cipher), *key);
+  const std::vector<std::uint8_t> plain = decryptCts(asBytes(*cipher), keys->cipher);
   std::u16string text;
   if (priceListTextOf(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), text) !=
       LoadFailure::None) {
@@ -161,13 +190,60 @@ int runDecrypt(const CryptOptions& options) {
   return writeOutput(options.out, plain) ? ExitDone : ExitBadInput;
 }
 
+struct SignOptions {
+  std::string privateKey;
+  std::string file;
+};
+
+// Writes a new private key to PRIVATE (never over an existing file, readable
+// by its owner only) and prints the public key.
+int runKeygen(const SignOptions& options) {
+  const std::optional<SigningKey> key = generateSigningKey();
+  if (!key) {
+    std::cerr << "kalkulo-tool: the cipher library failed\n";
+    return ExitBadInput;
+  }
+  const int fd = ::open(options.privateKey.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::cerr << "kalkulo-tool: " << options.privateKey << ": cannot create: " << std::strerror(errno)
+              << (errno == EEXIST ? " (a key is never overwritten)" : "") << "\n";
+    return ExitBadInput;
+  }
+  const bool written = writeAll(fd, reinterpret_cast<const std::uint8_t*>(key->privatePem.data()),
+                                key->privatePem.size()) &&
+                       ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  if (::close(fd) != 0 || !written) {
+    ::unlink(options.privateKey.c_str());
+    std::cerr << "kalkulo-tool: " << options.privateKey << ": write error: " << std::strerror(savedErrno) << "\n";
+    return ExitBadInput;
+  }
+  std::cout << toHex(key->publicKey) << "\n";
+  return ExitDone;
+}
+
+// Writes FILE.sig, the signature of FILE's bytes.
+int runSign(const SignOptions& options) {
+  const std::optional<std::string> privatePem = readWholeFile(options.privateKey);
+  const std::optional<std::string> bytes = privatePem ? readWholeFile(options.file) : std::nullopt;
+  if (!privatePem || !bytes) {
+    return ExitBadInput;
+  }
+  const std::optional<SignatureBytes> signature = signBytes(*privatePem, asBytes(*bytes));
+  if (!signature) {
+    std::cerr << "kalkulo-tool: " << options.privateKey << ": not an Ed25519 private key (made by keygen)\n";
+    return ExitBadInput;
+  }
+  return writeOutput(signatureFileOf(options.file).string(), *signature) ? ExitDone : ExitBadInput;
+}
+
 void addCommand(CLI::App& app, Action& run, const char* name, const char* description, const char* inHelp,
                 const char* outHelp, int (*action)(const CryptOptions&)) {
   auto options = std::make_shared<CryptOptions>();
   CLI::App* command = app.add_subcommand(name, description);
   command->add_option("IN", options->in, inHelp)->required();
   command->add_option("OUT", options->out, outHelp)->required();
-  addKeyOptions(*command, options->keys);
+  addKeyOptions(*command, options->keys, action != &runEncrypt);
   command->callback([&run, options, action] { run = [options, action] { return action(*options); }; });
 }
 
@@ -178,6 +254,18 @@ void registerCryptCommands(CLI::App& app, Action& run) {
              "plain price-list text", "enciphered output file (\"-\" for standard output)", runEncrypt);
   addCommand(app, run, "decrypt", "decode data.vk back into its plain text, checking the \"dat\" signature",
              "enciphered price list (data.vk)", "plain output file (\"-\" for standard output)", runDecrypt);
+
+  auto keygen = std::make_shared<SignOptions>();
+  CLI::App* command = app.add_subcommand("keygen", "make the agency's signing key: writes PRIVATE, prints the public key");
+  command->add_option("PRIVATE", keygen->privateKey, "new private key file (PEM, readable by its owner only)")
+      ->required();
+  command->callback([&run, keygen] { run = [keygen] { return runKeygen(*keygen); }; });
+
+  auto sign = std::make_shared<SignOptions>();
+  command = app.add_subcommand("sign", "sign a price list: writes FILE.sig beside FILE");
+  command->add_option("--key", sign->privateKey, "private key file made by keygen")->required();
+  command->add_option("FILE", sign->file, "the enciphered price list (data.vk)")->required();
+  command->callback([&run, sign] { run = [sign] { return runSign(*sign); }; });
 }
 
 }  // namespace kalkulo::tool

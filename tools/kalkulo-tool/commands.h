@@ -15,7 +15,7 @@ inline constexpr int ExitUsage = 2;
 
 using Action = std::function<int()>;
 
-void registerCryptCommands(CLI::App& app, Action& run);      // encrypt, decrypt
+void registerCryptCommands(CLI::App& app, Action& run);      // encrypt, decrypt, keygen, sign
 void registerCheckCommand(CLI::App& app, Action& run);       // check
 void registerSelectorsCommand(CLI::App& app, Action& run);   // selectors
 void registerQuoteCommand(CLI::App& app, Action& run);       // quote

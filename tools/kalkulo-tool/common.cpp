@@ -61,20 +61,42 @@ std::optional<std::string> readWholeFile(const std::string& file) {
   return bytes;
 }
 
-void addKeyOptions(CLI::App& command, KeyOptions& options) {
+void addKeyOptions(CLI::App& command, KeyOptions& options, bool withPublicKey) {
   CLI::Option* config =
       command.add_option("--config", options.config, "settings file with [pricelist] key and iv (default: kalkulo.ini in the working folder, else in $XDG_CONFIG_HOME/kalkulo)");
   CLI::Option* key = command.add_option("--key", options.keyHex, "AES key, 32 hexadecimal digits (needs --iv)");
   CLI::Option* iv = command.add_option("--iv", options.ivHex, "initialisation vector, 32 hexadecimal digits (needs --key)");
+  if (withPublicKey) {
+    command.add_option("--public-key", options.publicKeyHex,
+                       "Ed25519 public key, 64 hexadecimal digits: FILE.sig must match (default: the settings' "
+                       "publicKey)");
+  }
   key->needs(iv);
   iv->needs(key);
   config->excludes(key);
   config->excludes(iv);
 }
 
-std::optional<CipherKey> resolveKey(const KeyOptions& options) {
+std::optional<std::optional<PublicKey>> publicKeyOption(const KeyOptions& options) {
+  if (options.publicKeyHex.empty()) {
+    return std::optional<PublicKey>();
+  }
+  const std::optional<PublicKey> key = parsePublicKey(options.publicKeyHex);
+  if (!key) {
+    std::cerr << "kalkulo-tool: --public-key must be exactly 64 hexadecimal digits\n";
+    return std::nullopt;
+  }
+  return key;
+}
+
+std::optional<ResolvedKeys> resolveKeys(const KeyOptions& options) {
+  const std::optional<std::optional<PublicKey>> publicKey = publicKeyOption(options);
+  if (!publicKey) {
+    return std::nullopt;
+  }
+  ResolvedKeys keys;
+  keys.publicKey = *publicKey;
   if (!options.keyHex.empty() || !options.ivHex.empty()) {
-    CipherKey key;
     const std::optional<AesBlock> k = parseHexBlock(options.keyHex);
     if (!k) {
       std::cerr << "kalkulo-tool: --key must be exactly 32 hexadecimal digits\n";
@@ -85,9 +107,9 @@ std::optional<CipherKey> resolveKey(const KeyOptions& options) {
       std::cerr << "kalkulo-tool: --iv must be exactly 32 hexadecimal digits\n";
       return std::nullopt;
     }
-    key.key = *k;
-    key.iv = *iv;
-    return key;
+    keys.cipher.key = *k;
+    keys.cipher.iv = *iv;
+    return keys;
   }
   std::optional<std::filesystem::path> named;
   if (!options.config.empty()) named = std::filesystem::path(options.config);
@@ -105,7 +127,42 @@ std::optional<CipherKey> resolveKey(const KeyOptions& options) {
               << " (or give --key and --iv)\n";
     return std::nullopt;
   }
-  return result.settings->cipher;
+  keys.cipher = result.settings->cipher;
+  if (!keys.publicKey) {
+    keys.publicKey = result.settings->publicKey;
+  }
+  return keys;
+}
+
+bool checkFileSignature(const std::string& file, std::string_view bytes, const std::optional<PublicKey>& publicKey) {
+  if (!publicKey) {
+    return true;
+  }
+  const std::filesystem::path signatureFile = signatureFileOf(file);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(signatureFile, ec)) {
+    std::cerr << "kalkulo-tool: " << signatureFile.string() << ": missing: the list is not signed\n";
+    return false;
+  }
+  if (!verifyPriceListSignature(bytes, signatureFile, *publicKey)) {
+    std::cerr << "kalkulo-tool: " << file << ": the signature in " << signatureFile.string()
+              << " does not match (altered list, or another key)\n";
+    return false;
+  }
+  return true;
+}
+
+bool outputIsWritable(const std::string& out) {
+  if (out == "-") {
+    return true;
+  }
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(out, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    std::cerr << "kalkulo-tool: " << out << ": exists and is not a regular file; choose another output name\n";
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::u16string> readPriceListText(const std::string& file, bool plain, const KeyOptions& options) {
@@ -114,16 +171,20 @@ std::optional<std::u16string> readPriceListText(const std::string& file, bool pl
     return std::nullopt;
   }
   if (plain) {
+    const std::optional<std::optional<PublicKey>> publicKey = publicKeyOption(options);
+    if (!publicKey || !checkFileSignature(file, *bytes, *publicKey)) {
+      return std::nullopt;
+    }
     std::u16string text;
     utf8ToUtf16UntilZero(*bytes, text);
     return text;
   }
-  const std::optional<CipherKey> key = resolveKey(options);
-  if (!key) {
+  const std::optional<ResolvedKeys> keys = resolveKeys(options);
+  if (!keys || !checkFileSignature(file, *bytes, keys->publicKey)) {
     return std::nullopt;
   }
   std::u16string text;
-  if (decodePriceList(*bytes, *key, text) != LoadFailure::None) {
+  if (decodePriceList(*bytes, keys->cipher, text) != LoadFailure::None) {
     std::cerr << "kalkulo-tool: " << file
               << ": not a price list: the decoded text does not begin with \"dat\" (wrong key, or not enciphered?)\n";
     return std::nullopt;

@@ -12,17 +12,27 @@
 
 #include "platform/crypto.h"
 #include "platform/settings.h"
+#include "platform/signature.h"
 
 namespace kalkulo::tool {
 
 struct KeyOptions {
-  std::string config;  // --config FILE (default: found as the program finds it, platform/locations.h)
-  std::string keyHex;  // --key HEX
-  std::string ivHex;   // --iv HEX
+  std::string config;        // --config FILE (default: found as the program finds it, platform/locations.h)
+  std::string keyHex;        // --key HEX
+  std::string ivHex;         // --iv HEX
+  std::string publicKeyHex;  // --public-key HEX
 };
 
-// Adds --config FILE, --key HEX and --iv HEX to a sub-command.
-void addKeyOptions(CLI::App& command, KeyOptions& options);
+// Adds --config FILE, --key HEX, --iv HEX and, with withPublicKey,
+// --public-key HEX to a sub-command.
+void addKeyOptions(CLI::App& command, KeyOptions& options, bool withPublicKey = true);
+
+struct ResolvedKeys {
+  CipherKey cipher;
+  // The key that FILE.sig must verify with: --public-key, or the settings'
+  // publicKey when the cipher key comes from the settings file.
+  std::optional<PublicKey> publicKey;
+};
 
 // What is wrong with the settings file, naming the setting (never its value),
 // without a final full stop, to follow "kalkulo-tool: ".
@@ -33,12 +43,26 @@ std::string describeSettingsError(const SettingsError& error, const std::filesys
 std::optional<std::string> readWholeFile(const std::string& file);
 
 // The key and IV: from --key and --iv when both are given, otherwise from the
-// settings file. On failure prints a clear message on stderr (never the key).
-std::optional<CipherKey> resolveKey(const KeyOptions& options);
+// settings file; and the public key. On failure prints a clear message on
+// stderr (never the key).
+std::optional<ResolvedKeys> resolveKeys(const KeyOptions& options);
+
+// The public key of --public-key alone (for files that are not deciphered);
+// outer nothing after a message on stderr.
+std::optional<std::optional<PublicKey>> publicKeyOption(const KeyOptions& options);
+
+// With a public key, FILE.sig must be the signature of bytes (FILE's
+// content); false after a message on stderr. Without one, true.
+bool checkFileSignature(const std::string& file, std::string_view bytes, const std::optional<PublicKey>& publicKey);
+
+// Refuses (message on stderr) an OUT that exists and is not a regular file;
+// "-" (standard output) passes.
+bool outputIsWritable(const std::string& out);
 
 // The price-list text of FILE: with plain, FILE read as UTF-8 text; otherwise
-// FILE decoded with the key and checked for the "dat" signature. On failure
-// prints a clear message on stderr and returns nothing.
+// FILE decoded with the key and checked for the "dat" signature. FILE.sig is
+// verified first when there is a public key. On failure prints a clear
+// message on stderr and returns nothing.
 std::optional<std::u16string> readPriceListText(const std::string& file, bool plain, const KeyOptions& options);
 
 // Writes wide text as UTF-8.
