@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,79 @@ TEST(FtpFailures, ABrokenTransferIsNotASuccess) {
     EXPECT_EQ(ftp.lastError(), FtpError::Transfer) << mode;
     EXPECT_GT(received, 0u) << mode;
   }
+}
+
+// Each bound ends a transfer that would otherwise go on for hours, within
+// a few seconds of the (short) limit.
+struct BoundCase {
+  const char* label;
+  const char* mode;
+  FtpLimits limits;
+  std::uint64_t maxBytes;
+  FtpError error;
+};
+
+TEST(FtpFailures, EveryBoundEndsTheTransfer) {
+  FtpLimits slow = shortLimits();  // under 1 KiB/s for 2 s
+  slow.minBytesPerSecond = 1024;
+  slow.slowSeconds = 2;
+  FtpLimits deadline = shortLimits();  // the drip alone would pass the stall and speed limits
+  deadline.minBytesPerSecond = 1;
+  deadline.slowSeconds = 100;
+  deadline.deadlineSeconds = 3;
+  const std::vector<BoundCase> cases = {
+      {"minimum average speed", "drip", slow, UINT64_MAX, FtpError::Timeout},
+      {"deadline", "drip", deadline, UINT64_MAX, FtpError::Timeout},
+      {"final reply withheld", "no-226", shortLimits(), UINT64_MAX, FtpError::Timeout},
+      {"announced size past the limit", "huge-size", shortLimits(), 1 << 20, FtpError::TooLarge},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FtpServer server = FtpServer::misbehaving(c.mode);
+    ASSERT_TRUE(server.running()) << server.log();
+    FtpConnection ftp(server.endpoint(), c.limits);
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t received = 0;
+    EXPECT_FALSE(ftp.download(
+        "20250315/data.vk",
+        [&received](std::string_view chunk) {
+          received += chunk.size();
+          return true;
+        },
+        c.maxBytes));
+    EXPECT_EQ(ftp.lastError(), c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    EXPECT_EQ(ftp.bytesReceived(), received);
+    if (c.error == FtpError::TooLarge) {
+      EXPECT_EQ(received, 0u) << "aborted on the announcement";
+    }
+  }
+}
+
+TEST(FtpFailures, AnotherThreadCancelsATransferAndWatchesItsProgress) {
+  FtpServer server = FtpServer::misbehaving("drip");
+  ASSERT_TRUE(server.running()) << server.log();
+  FtpLimits limits = shortLimits();
+  limits.minBytesPerSecond = 1;
+  limits.slowSeconds = 100;
+  FtpConnection ftp(server.endpoint(), limits);
+  std::uint64_t seen = 0;
+  std::thread watcher([&ftp, &seen] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ftp.bytesReceived() < 4 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    seen = ftp.bytesReceived();
+    ftp.cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ftp.download("20250315/data.vk", [](std::string_view) { return true; }));
+  watcher.join();
+  EXPECT_EQ(ftp.lastError(), FtpError::Cancelled);
+  EXPECT_GE(seen, 4u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_FALSE(ftp.connect()) << "a cancelled connection stays cancelled";
+  EXPECT_EQ(ftp.lastError(), FtpError::Cancelled);
 }
 
 TEST(FtpFailures, ARefusingReceiverAbortsTheTransfer) {

@@ -12,6 +12,10 @@ Modes:
                 replies 426
   short-226     RETR announces the size, sends part of the file and replies 226
   stall-data    RETR sends part of the file and then nothing more
+  drip          RETR sends two bytes every half second, without end
+  no-226        RETR sends the whole file and never sends the final reply
+  huge-size     SIZE and RETR announce a file of a terabyte, then send the
+                usual bytes
 """
 
 import socket
@@ -107,7 +111,7 @@ class Session:
                 port = self.open_passive()
                 self.reply("227 Entering passive mode (127,0,0,1,%d,%d)" % (port // 256, port % 256))
             elif verb == "SIZE":
-                self.reply("213 %d" % FILE_SIZE)
+                self.reply("213 %d" % self.announced_size())
             elif verb == "LIST":
                 data = self.data_connection()
                 if data is None:
@@ -125,12 +129,23 @@ class Session:
             else:
                 self.reply("502 not implemented")
 
+    def announced_size(self):
+        return 10**12 if self.mode == "huge-size" else FILE_SIZE
+
     def retrieve(self):
         data = self.data_connection()
         if data is None:
             self.reply("425 no data connection")
             return
-        self.reply("150 Opening BINARY mode data connection (%d bytes)" % FILE_SIZE)
+        self.reply("150 Opening BINARY mode data connection (%d bytes)" % self.announced_size())
+        if self.mode == "drip":
+            while True:
+                data.sendall(b"xx")
+                time.sleep(0.5)
+        if self.mode == "no-226":
+            data.sendall(b"x" * FILE_SIZE)
+            data.close()
+            sleep_forever()
         data.sendall(b"x" * PART)
         if self.mode == "stall-data":
             sleep_forever()

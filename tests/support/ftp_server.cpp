@@ -83,6 +83,11 @@ FtpServer FtpServer::misbehaving(std::string_view mode) {
                  TestPassword});
 }
 
+FtpServer FtpServer::serve(std::string_view host, const fs::path& root, bool tls, const fs::path& certificateFolder) {
+  return launch({Python, (supportDir() / "ftp_serve.py").string(), std::string(host), root.string(), TestUser,
+                 TestPassword, tls ? "tls" : "plain", certificateFolder.string()});
+}
+
 FtpServer FtpServer::launch(const std::vector<std::string>& arguments) {
   FtpServer server;
   std::string logPattern = (fs::temp_directory_path() / "kalkulo-ftp-log-XXXXXX").string();

@@ -48,6 +48,12 @@ class FtpServer {
   static FtpServer pyftpdlib(const std::filesystem::path& root);
   // ftp_misbehaving.py in the given mode, for TestUser / TestPassword.
   static FtpServer misbehaving(std::string_view mode);
+  // ftp_serve.py: pyftpdlib serving root (read-only) on host ("127.0.0.1" or
+  // "::1") for TestUser / TestPassword; with tls, only over TLS, with a
+  // self-signed certificate made in certificateFolder (its SHA-256 is in
+  // the log after "FINGERPRINT ").
+  static FtpServer serve(std::string_view host, const std::filesystem::path& root, bool tls = false,
+                         const std::filesystem::path& certificateFolder = {});
 
   FtpServer(FtpServer&& other) noexcept;
   FtpServer& operator=(FtpServer&& other) noexcept;
