@@ -207,9 +207,9 @@ LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, F
       rules.maxBytes);
   if (!complete) return failed(failureOf(connection.lastError()));
   if (!temp.flush()) return failed(DownloadFailure::LocalWrite);
-  if (!isWholePriceList(temp, size, rules.cipher)) return failed(DownloadFailure::Invalid);
 
-  // The signature, checked against the bytes as they lie on disk, and kept
+  // The signature first (an altered list is not the agency's, whatever it
+  // decodes to), checked against the bytes as they lie on disk, and kept
   // beside the copy under its final name before the copy gets its own.
   TempFile signatureTemp;
   if (rules.publicKey) {
@@ -232,6 +232,7 @@ LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, F
     }
   }
   connection.close();
+  if (!isWholePriceList(temp, size, rules.cipher)) return failed(DownloadFailure::Invalid);
 
   if (rules.publicKey) {
     if (::rename(signatureTemp.path().c_str(), signatureFileOf(local).c_str()) != 0) {

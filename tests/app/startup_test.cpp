@@ -7,7 +7,9 @@
 #include "app/messages.h"
 #include "app/startup.h"
 #include "app_support.h"
+#include "platform/signature.h"
 #include "support/ftp_server.h"
+#include "support/read_only.h"
 
 namespace kalkulo {
 namespace {
@@ -64,16 +66,15 @@ class StartupTest : public ::testing::Test {
     ASSERT_TRUE(server.running()) << server.log();
     writeSettings(server.port());
   }
-  void writeSettings(std::uint16_t port) {
-    ftptest::writeFile(work / "kalkulo.ini",
-                       apptest::settingsFileText(port, ftptest::TestUser, ftptest::TestPassword));
+  void writeSettings(std::uint16_t port, const std::string& password = ftptest::TestPassword) {
+    ftptest::writeFile(work / "kalkulo.ini", apptest::settingsFileText(port, ftptest::TestUser, password));
   }
   void goOffline() { writeSettings(ftptest::closedPort()); }
   void localCopy(const std::string& text = apptest::samplePriceListText()) {
     ftptest::writeFile(work / "data.vk", apptest::encipher(text, apptest::testCipherKey()));
   }
-  int run() {
-    Startup startup(work.path(), &watcher, ftptest::shortLimits());
+  int run(FtpLimits limits = ftptest::shortLimits()) {
+    Startup startup(work.path(), &watcher, limits);
     return startup.run();
   }
   static void expectBox(const Message& m, bool problem, std::u16string_view text) {
@@ -212,6 +213,101 @@ TEST_F(StartupTest, ClosingTheWindowDuringStartUpEndsTheProgram) {
   EXPECT_TRUE(closer.entered);
   EXPECT_FALSE(closer.listed);
   EXPECT_TRUE(answerer.messages.empty());
+}
+
+TEST_F(StartupTest, ARefusedLoginIsNotCalledABrokenConnection) {
+  serve();
+  writeSettings(server.port(), "wrong-password");
+  FtpLimits limits = ftptest::shortLimits();
+  // pyftpdlib pauses 3 s before it refuses a login (the login is part of the
+  // connect time).
+  limits.connectTimeoutSeconds = 8;
+  limits.stallSeconds = 8;
+  EXPECT_EQ(run(limits), 0);
+  ASSERT_EQ(answerer.messages.size(), 2u);
+  expectBox(answerer.messages[0], false,
+            u"Server je odbio prijavu: korisničko ime ili lozinka nisu ispravni (podešavanja 'ftp/user' i "
+            u"'ftp/password' u datoteci kalkulo.ini). Rad se privremeno nastavlja sa lokalnom kopijom cenovnika. "
+            u"Prikaz raspoloživosti smeštajnih kapaciteta nije moguć.");
+  expectBox(answerer.messages[1], true, MissingCopyError);
+  EXPECT_FALSE(watcher.shown);
+}
+
+TEST_F(StartupTest, AFailedFirstDownloadSaysSoAndKeepsNothing) {
+  struct Case {
+    const char* name;
+    std::string served;  // empty: no data.vk in the folder
+    std::u16string text;
+  };
+  const std::vector<Case> cases = {
+      {"not a whole price list", apptest::encipher("datum cenovnika,15.03.2026,x,2.5c,y,2026\r\nno sections\r\n",
+                                                    apptest::testCipherKey()),
+       u"Preuzeti cenovnik 'data.vk' nije potpun ili nije ispravan i nije sačuvan. Pokušajte ponovo kasnije. "
+       u"Izvršenje se obustavlja."},
+      {"refused by the server", "",
+       u"Server je odbio preuzimanje cenovnika 'data.vk' ili je javio grešku. Izvršenje se obustavlja."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.stop();
+    std::filesystem::remove_all(serverRoot / "15032026");
+    if (c.served.empty()) {
+      ftptest::writeFile(serverRoot / "15032026/readme.txt", "no list here");
+    } else {
+      ftptest::writeFile(serverRoot / "15032026/data.vk", c.served);
+    }
+    server = FtpServer::pyftpdlib(serverRoot.path());
+    ASSERT_TRUE(server.running()) << server.log();
+    writeSettings(server.port());
+    answerer.messages.clear();
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    expectBox(answerer.messages[0], true, c.text);
+    EXPECT_FALSE(watcher.shown);
+    EXPECT_EQ(ftptest::folderNames(work.path()), std::vector<std::string>{"kalkulo.ini"});
+  }
+}
+
+TEST_F(StartupTest, AnOutdatedCopyThatCannotBeDeletedIsAProblemNamingIt) {
+  localCopy();
+  serve("16032026");
+  const ftptest::ReadOnlyFolder readOnly(work.path());
+  if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(answerer.messages.size(), 1u);
+  expectBox(answerer.messages[0], true,
+            u"Pronađena je nova verzija Veluna cenovnika, ali zastarela lokalna kopija " +
+                q16(QString::fromStdString((work / "data.vk").string())) +
+                u" ne može da se obriše. Obrišite je ručno i pokrenite aplikaciju ponovo. Izvršenje se obustavlja.");
+  EXPECT_TRUE(std::filesystem::exists(work / "data.vk"));
+}
+
+TEST_F(StartupTest, WithAPublicKeyOnlyASignedCopyIsUsed) {
+  const std::optional<SigningKey> agency = generateSigningKey();
+  ASSERT_TRUE(agency);
+  serve();
+  const std::string list = ftptest::readFile(serverRoot / "15032026/data.vk");
+  const SignatureBytes signature =
+      *signBytes(agency->privatePem, {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()});
+  ftptest::writeFile(serverRoot / "15032026/data.vk.sig", std::string(signature.begin(), signature.end()));
+  std::string ini = ftptest::readFile(work / "kalkulo.ini");
+  ini.insert(ini.find("[agency]"), "[pricelist]\npublicKey=" + toHex(agency->publicKey) + "\n\n");
+  ftptest::writeFile(work / "kalkulo.ini", ini);
+
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(answerer.messages.empty());
+  EXPECT_TRUE(watcher.listed);
+  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini"}));
+
+  std::filesystem::remove(work / "data.vk.sig");
+  watcher = Watcher{};
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(answerer.messages.size(), 1u);
+  expectBox(answerer.messages[0], true,
+            u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje "
+            u"ili ne odgovara). Izvršenje se obustavlja.");
+  EXPECT_TRUE(answerer.messages[0].windowVisible);
+  EXPECT_FALSE(watcher.entered);
 }
 
 TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {
