@@ -113,6 +113,27 @@ TEST_F(RefreshAgainstServer, AFileOverTheLimitGivesNoRecords) {
   EXPECT_EQ(feed.lastStamp, u"AVAIL002");
 }
 
+// Bytes are not the only bound: a file of empty lines would give a record
+// for each (the limit is passed with far fewer bytes than the byte limit).
+TEST_F(RefreshAgainstServer, MoreLinesThanTheRecordLimitGiveNoRecords) {
+  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n\n\n");
+  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), MaxAvailabilityBytes, 3),
+            RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records).size(), 3u);
+  writeFile(root / "AVAIL002TXT", "x,A1,20250615,x,2,S,0\n\n\n\n");
+  fs::remove(root / "AVAIL001TXT");
+  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), MaxAvailabilityBytes, 3),
+            RefreshOutcome::DownloadFailed);
+  EXPECT_TRUE(feed.records.empty());
+  EXPECT_EQ(feed.lastStamp, u"AVAIL002");
+
+  // At the program's own limit, with bytes to spare.
+  writeFile(root / "AVAIL003TXT", std::string(MaxAvailabilityRecords + 1, '\n'));
+  fs::remove(root / "AVAIL002TXT");
+  EXPECT_EQ(refresh(), RefreshOutcome::DownloadFailed);
+  EXPECT_TRUE(feed.records.empty());
+}
+
 TEST_F(RefreshAgainstServer, TheRealLimitHoldsForAHugeFile) {
   {
     std::string line = "x,A1,20250615,x,2,S,0\n";

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -90,6 +91,67 @@ TEST(LoadPriceList, DecodeTable) {
     std::u16string text = u"stale";
     EXPECT_EQ(decodePriceList(encipher(c.plain), testKey(), text), c.failure);
     EXPECT_EQ(text, c.text);
+  }
+}
+
+// Piece by piece gives what one pass gives, wherever the pieces are cut: in
+// a character, in an invalid sequence, at a zero byte, near the stealing.
+TEST(LoadPriceList, PiecesDecodeAsOnePass) {
+  std::mt19937 random(7);
+  const std::string alphabet[] = {"a", "\r\n", "č", "Đ", "€", "😀", "\xC3", "\x80", "\xE2\x82", "\xF0\x9F\x98",
+                                  "\xFF"};
+  for (int round = 0; round < 200; ++round) {
+    std::string plain = "dat";
+    const std::size_t length = random() % 400;
+    while (plain.size() < length) plain += alphabet[random() % std::size(alphabet)];
+    if (round % 10 == 0) plain.insert(plain.size() / 2, 1, '\0');
+    const std::string cipher = encipher(plain);
+    const std::vector<std::uint8_t> whole =
+        decryptCts({reinterpret_cast<const std::uint8_t*>(cipher.data()), cipher.size()}, testKey());
+    std::u16string expected;
+    const LoadFailure expectedFailure =
+        priceListTextOf(std::string_view(reinterpret_cast<const char*>(whole.data()), whole.size()), expected);
+    for (const std::size_t piece : {16u, 32u, 48u, 64u, 256u}) {
+      std::u16string text;
+      const LoadFailure failure = decodePriceListFrom(
+          [&cipher](std::uint64_t offset, char* buffer, std::size_t size) -> std::ptrdiff_t {
+            const std::size_t n = std::min<std::size_t>(size, cipher.size() - offset);
+            std::memcpy(buffer, cipher.data() + offset, n);
+            return static_cast<std::ptrdiff_t>(n);
+          },
+          cipher.size(), testKey(), text, piece);
+      ASSERT_EQ(failure, expectedFailure) << round << " " << piece;
+      ASSERT_EQ(text, expected) << round << " " << piece;
+    }
+  }
+}
+
+TEST(LoadPriceList, AFileOverTheLimitIsNotRead) {
+  TempDir dir;
+  const std::string cipher = encipher(std::string(Header));
+  const fs::path file = dir.write("data.vk", cipher);
+  LoadRules rules;
+  rules.maxBytes = cipher.size() - 1;
+  EXPECT_EQ(loadPriceList(file, testKey(), rules).failure, LoadFailure::BadSignature);
+  rules.maxBytes = cipher.size();
+  EXPECT_EQ(loadPriceList(file, testKey(), rules).failure, LoadFailure::None);
+}
+
+TEST(LoadPriceList, SectionStructure) {
+  const struct {
+    std::u16string_view text;
+    bool whole;
+  } cases[] = {
+      {u"dat\r\n@\r\n@\r\n@\r\n@\r\n", true},
+      {u"dat\r\nx\r\n@,a\r\n@\r\n@\r\ny\r\n@\r\nafter\r\n", true},
+      {u"dat\r\n@\r\n@\r\n@\r\n", false},
+      {u"dat\r\n@\r\n@\r\n@\r\n@", false},
+      {u"dat\r\n@\r\n@\r\n@\r\n@\n", false},
+      {u"dat\r\n@x\r\n@\r\n@\r\n@\r\n", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hasSectionStructure(c.text), c.whole) << utf16ToUtf8(c.text);
   }
 }
 

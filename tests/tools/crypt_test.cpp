@@ -1,6 +1,7 @@
 // kalkulo-tool encrypt / decrypt, run as the staff would run it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/crypto.h"
@@ -201,6 +203,110 @@ TEST_F(CryptToolTest, BadInputExitsWithOne) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("32 hexadecimal digits"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(KeyHex.substr(1)), std::string::npos) << "the key is never printed";
+}
+
+TEST_F(CryptToolTest, EncryptRefusesTextThatIsNotUtf8OrHoldsANulByteNamingTheLine) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"Windows-1250 letter", PriceList + "Sarti,\x9A" "ator\r\n", "line 3 is not valid UTF-8"},
+      {"cut sequence", "datum cenovnika,15.03.2025\r\n\xC4\r\n", "line 2 is not valid UTF-8"},
+      {"NUL byte", std::string("datum cenovnika,15.03.2025\r\nx\r\ny\0z\r\n", 36), "line 3 holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("in.txt", c.text);
+    const ToolRun r = run("encrypt in.txt out.vk" + KeyArgs);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.vk"));
+  }
+}
+
+TEST_F(CryptToolTest, AnOutputThatIsNotARegularFileIsRefused) {
+  write("cenovnik.txt", PriceList);
+  ASSERT_EQ(run("encrypt cenovnik.txt data.vk" + KeyArgs).exitCode, 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("cenovnik.txt", dir_ / "link");
+  for (const char* out : {"/dev/null", "fifo", "link"}) {
+    SCOPED_TRACE(out);
+    const ToolRun r = run(std::string("decrypt data.vk ") + out + KeyArgs);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_EQ(readFile(dir_ / "cenovnik.txt"), PriceList);
+}
+
+TEST_F(CryptToolTest, KeygenSignAndVerify) {
+  write("cenovnik.txt", PriceList);
+  ASSERT_EQ(run("encrypt cenovnik.txt data.vk" + KeyArgs).exitCode, 0);
+  ToolRun r = run("keygen agency.pem");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.out.size(), 65u) << r.out;  // 64 hexadecimal digits and a line end
+  const std::string publicKey = r.out.substr(0, 64);
+  EXPECT_EQ((fs::status(dir_ / "agency.pem").permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run("keygen agency.pem").exitCode, 1) << "a key is never overwritten";
+  ASSERT_EQ(run("keygen other.pem").exitCode, 0);
+
+  r = run("sign --key agency.pem data.vk");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readFile(dir_ / "data.vk.sig").size(), 64u);
+
+  const std::string verify = KeyArgs + " --public-key " + publicKey;
+  for (const char* command : {"decrypt data.vk -", "check data.vk", "quote data.vk"}) {
+    SCOPED_TRACE(command);
+    r = run(std::string(command) + verify);
+    EXPECT_EQ(r.err.find("signature"), std::string::npos) << r.err;
+  }
+  r = run("decrypt data.vk -" + verify);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, PriceList);
+
+  // The settings' publicKey does the same as --public-key.
+  write("kalkulo.ini", "[pricelist]\nkey=" + KeyHex + "\niv=" + IvHex + "\npublicKey=" + publicKey + "\n");
+  EXPECT_EQ(run("decrypt data.vk -").exitCode, 0);
+
+  const std::string good = readFile(dir_ / "data.vk");
+  std::string flipped = good;
+  flipped[3] = static_cast<char>(flipped[3] ^ 0x01);
+  const std::string signature = readFile(dir_ / "data.vk.sig");
+  std::string badSignature = signature;
+  badSignature[0] = static_cast<char>(badSignature[0] ^ 0x01);
+  const struct {
+    const char* name;
+    std::string list;
+    std::optional<std::string> signature;
+    std::string reason;
+  } cases[] = {
+      {"bit flipped in the list", flipped, signature, "does not match"},
+      {"bit flipped in the signature", good, badSignature, "does not match"},
+      {"no signature", good, std::nullopt, "not signed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("data.vk", c.list);
+    fs::remove(dir_ / "data.vk.sig");
+    if (c.signature) write("data.vk.sig", *c.signature);
+    for (const char* command : {"decrypt data.vk out.txt", "check data.vk", "quote data.vk"}) {
+      r = run(command);
+      EXPECT_EQ(r.exitCode, 1) << command;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << command << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+  }
+  write("data.vk", good);
+  write("data.vk.sig", signature);
+  r = run("sign --key other.pem data.vk");
+  ASSERT_EQ(r.exitCode, 0);
+  r = run("decrypt data.vk -");
+  EXPECT_EQ(r.exitCode, 1) << "signed with another key";
+  EXPECT_NE(r.err.find("does not match"), std::string::npos) << r.err;
+  EXPECT_EQ(run("sign --key cenovnik.txt data.vk").exitCode, 1) << "not a key";
 }
 
 TEST_F(CryptToolTest, UsageErrorsExitWithTwo) {
