@@ -88,11 +88,29 @@ std::optional<std::uint64_t> LockedFile::size() const {
 }
 
 std::ptrdiff_t LockedFile::readAt(std::uint64_t offset, char* buffer, std::size_t length) const {
-  if (fd_ < 0) {
+  return kalkulo::readAt(fd_, offset, buffer, length);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::ptrdiff_t readAt(int fd, std::uint64_t offset, char* buffer, std::size_t length) {
+  if (fd < 0) {
     return -1;
   }
   for (;;) {
-    const ssize_t got = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
+    const ssize_t got = ::pread(fd, buffer, length, static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) {
       return got;
     }

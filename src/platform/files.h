@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kalkulo {
 
@@ -35,6 +36,13 @@ class LockedFile {
  private:
   int fd_ = -1;
 };
+
+// Writes all of bytes to fd (a short write or an interrupted call goes on).
+bool writeAll(int fd, std::string_view bytes);
+
+// Up to length bytes from offset of fd into buffer: the count, 0 at the end,
+// -1 on a read error (an interrupted call is repeated).
+std::ptrdiff_t readAt(int fd, std::uint64_t offset, char* buffer, std::size_t length);
 
 // Deletes a file, giving it write permission first. True when it is gone.
 bool deleteFileForce(const std::filesystem::path& file);

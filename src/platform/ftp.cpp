@@ -15,6 +15,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/files.h"
+
 namespace kalkulo {
 
 namespace {
@@ -334,17 +336,7 @@ bool FtpConnection::downloadToFile(std::string_view remotePath, const std::files
     impl_->error = FtpError::LocalWrite;
     return false;
   }
-  const std::function<bool(std::string_view)> sink = [fd](std::string_view chunk) {
-    while (!chunk.empty()) {
-      const ssize_t written = ::write(fd, chunk.data(), chunk.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      chunk.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-  };
+  const std::function<bool(std::string_view)> sink = [fd](std::string_view chunk) { return writeAll(fd, chunk); };
   bool ok = download(remotePath, sink, maxBytes);
   if (::close(fd) != 0 && ok) {
     impl_->error = FtpError::LocalWrite;

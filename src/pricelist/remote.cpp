@@ -62,25 +62,12 @@ class TempFile {
   int fd() const { return fd_; }
   const fs::path& path() const { return path_; }
 
-  bool write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-  }
+  bool write(std::string_view bytes) { return writeAll(fd_, bytes); }
 
   bool flush() { return ::fsync(fd_) == 0; }
 
   std::ptrdiff_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const {
-    for (;;) {
-      const ssize_t got = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
-      if (got >= 0 || errno != EINTR) return got;
-    }
+    return kalkulo::readAt(fd_, offset, buffer, length);
   }
 
   // Removes the file unless it was placed; closing releases the lock.

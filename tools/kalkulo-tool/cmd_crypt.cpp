@@ -24,6 +24,7 @@
 #include "commands.h"
 #include "common.h"
 #include "platform/crypto.h"
+#include "platform/files.h"
 #include "platform/signature.h"
 #include "pricelist/load.h"
 
@@ -39,19 +40,8 @@ struct CryptOptions {
   KeyOptions keys;
 };
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return true;
+std::string_view asText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // Writes the bytes to OUT ("-" is standard output). A file is written under a
@@ -63,7 +53,7 @@ bool writeOutput(const std::string& out, std::span<const std::uint8_t> bytes) {
   }
   if (out == "-") {
     std::cout.flush();
-    if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
+    if (!writeAll(STDOUT_FILENO, asText(bytes))) {
       std::cerr << "kalkulo-tool: cannot write to standard output: " << std::strerror(errno) << "\n";
       return false;
     }
@@ -82,7 +72,7 @@ bool writeOutput(const std::string& out, std::span<const std::uint8_t> bytes) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-  const bool written = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const bool written = writeAll(fd, asText(bytes)) && ::fsync(fd) == 0;
   const int savedErrno = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
@@ -209,8 +199,7 @@ int runKeygen(const SignOptions& options) {
               << (errno == EEXIST ? " (a key is never overwritten)" : "") << "\n";
     return ExitBadInput;
   }
-  const bool written = writeAll(fd, reinterpret_cast<const std::uint8_t*>(key->privatePem.data()),
-                                key->privatePem.size()) &&
+  const bool written = writeAll(fd, key->privatePem) &&
                        ::fsync(fd) == 0;
   const int savedErrno = errno;
   if (::close(fd) != 0 || !written) {
