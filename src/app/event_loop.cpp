@@ -74,8 +74,8 @@ EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& 
   connect(w.buttonTransport, &QPushButton::clicked, this, [this] {
     arm(RecalcTimerId, RecalcDelayMs);
     // The caption names the current mode.
-    const bool toBus = window_.buttonTransport->text() == QLatin1String(OwnTransportCaption);
-    window_.buttonTransport->setText(QString::fromLatin1(toBus ? BusCaption : OwnTransportCaption));
+    const bool toBus = window_.buttonTransport->text() == toQString(OwnTransportCaption);
+    window_.buttonTransport->setText(toQString(toBus ? BusCaption : OwnTransportCaption));
     selection_.byBus = toBus;
     window_.frameDeparture->setVisible(toBus);
     window_.comboDeparture->setVisible(toBus);

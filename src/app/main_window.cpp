@@ -65,7 +65,7 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   const QFont* none = nullptr;
 
   buttonTransport = place<QPushButton>(this, "buttonTransport", 410, 40, 130, 30, controls);
-  buttonTransport->setText(QString::fromLatin1(OwnTransportCaption));
+  buttonTransport->setText(toQString(OwnTransportCaption));
   buttonTransport->setAutoDefault(false);
   comboResort = dropDownList(this, "comboResort", 600, 40, 130, 30, controls);
   comboHouse = dropDownList(this, "comboHouse", 600, 110, 130, 30, controls);
@@ -74,16 +74,16 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   frameGroupAccommodation = frame(this, "frameGroupAccommodation", 580, 10, 170, 150, {}, none);
   frameGroupPeriod = frame(this, "frameGroupPeriod", 770, 10, 170, 150, {}, none);
   frameGroupTransport = frame(this, "frameGroupTransport", 390, 10, 170, 150, {}, none);
-  frameAdults = frame(this, "frameAdults", 250, 10, 110, 50, QStringLiteral("Odrasli"), captions);
+  frameAdults = frame(this, "frameAdults", 250, 10, 110, 50, toQString(AdultsCaption), captions);
   comboDeparture = dropDownList(this, "comboDeparture", 410, 110, 130, 30, controls);
-  frameChildren6to12 = frame(this, "frameChildren6to12", 250, 60, 110, 50, QStringLiteral("Deca od 6 do 12"), captions);
-  frameChildrenUnder6 = frame(this, "frameChildrenUnder6", 250, 110, 110, 50, QStringLiteral("Deca do 6"), captions);
-  frameTransport = frame(this, "frameTransport", 400, 20, 150, 60, QStringLiteral("Vid prevoza"), captions);
-  frameDeparture = frame(this, "frameDeparture", 400, 90, 150, 60, QStringLiteral("Mesto polaska"), captions);
-  frameResort = frame(this, "frameResort", 590, 20, 150, 60, QStringLiteral("Letovalište"), captions);
-  frameHouse = frame(this, "frameHouse", 590, 90, 150, 60, QStringLiteral("Kuća"), captions);
+  frameChildren6to12 = frame(this, "frameChildren6to12", 250, 60, 110, 50, toQString(Children6to12Caption), captions);
+  frameChildrenUnder6 = frame(this, "frameChildrenUnder6", 250, 110, 110, 50, toQString(ChildrenUnder6Caption), captions);
+  frameTransport = frame(this, "frameTransport", 400, 20, 150, 60, toQString(TransportCaption), captions);
+  frameDeparture = frame(this, "frameDeparture", 400, 90, 150, 60, toQString(DepartureCaption), captions);
+  frameResort = frame(this, "frameResort", 590, 20, 150, 60, toQString(ResortCaption), captions);
+  frameHouse = frame(this, "frameHouse", 590, 90, 150, 60, toQString(HouseCaption), captions);
   frameMonth = frame(this, "frameMonth", 780, 20, 150, 70, QStringLiteral("Mesec"), captions);
-  frameShift = frame(this, "frameShift", 780, 90, 150, 60, QStringLiteral("Smena"), captions);
+  frameShift = frame(this, "frameShift", 780, 90, 150, 60, toQString(ShiftCaption), captions);
 
   treeOffers = place<QTreeWidget>(this, "treeOffers", 10, 170, 950, 420, controls);
   treeOffers->setHeaderHidden(true);
@@ -118,8 +118,7 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
 
   textDisclaimer = place<QLabel>(this, "textDisclaimer", 650, 590, 320, 10, &fonts.note);
   textDisclaimer->setTextFormat(Qt::PlainText);
-  textDisclaimer->setText(
-      QStringLiteral("Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta."));
+  textDisclaimer->setText(toQString(Disclaimer));
   // At 6 pt the sentence is wider than the 320 pixels it is given, and from
   // x 650 it would run past the window's right edge. It keeps its line at the
   // bottom right but grows to the left as far as its text needs.
@@ -136,7 +135,7 @@ void MainWindow::setInitialControlStates(SelectionState& selection) {
   comboAdults->setCurrentIndex(4);
   comboChildren6to12->setCurrentIndex(3);
   comboChildrenUnder6->setCurrentIndex(3);
-  buttonTransport->setText(QString::fromLatin1(OwnTransportCaption));
+  buttonTransport->setText(toQString(OwnTransportCaption));
   selection.byBus = false;
   frameDeparture->hide();
   comboDeparture->hide();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/fonts.h"
+#include "offers/offer_text.h"
 #include "pricelist/selection.h"
 
 namespace kalkulo {
@@ -23,8 +24,6 @@ inline constexpr int DisclaimerRightMargin = 4;
 
 inline const QColor SoldTextColour{180, 180, 180};
 
-inline constexpr const char* OwnTransportCaption = "Sopstveni";
-inline constexpr const char* BusCaption = "Autobusom";
 
 class MainWindow : public QWidget {
   Q_OBJECT

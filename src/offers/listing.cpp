@@ -259,16 +259,21 @@ OfferListing listOffers(const PriceList& list, const SelectionState& selection, 
   return std::move(listOffersOfShifts(list, selection, {selection.shift}, availability).front());
 }
 
+std::u16string unitName(const Offer& offer) {
+  std::u16string line;
+  if (offer.availabilityKey.empty()) {
+    line.append(u"(").append(offer.note).append(u")");
+  } else if (offer.sold) {
+    line = SoldPrefix;
+  }
+  line.append(u" Sme\u0161taj (").append(offer.description).append(u") u ku\u0107i ").append(offer.house);
+  return line;
+}
+
 void appendOfferItems(const Offer& offer, bool byBus, std::size_t index, std::vector<OfferItem>& out) {
   const bool sold = offer.sold;
   if (offer.unitLineShown) {
-    std::u16string line;
-    if (offer.availabilityKey.empty()) {
-      line.append(u"(").append(offer.note).append(u")");
-    } else if (sold) {
-      line = SoldPrefix;
-    }
-    line.append(u" Sme\u0161taj (").append(offer.description).append(u") u ku\u0107i ").append(offer.house);
+    std::u16string line = unitName(offer);
     line.append(byBus ? u", sa prevozom ko\u0161ta: " : u" ko\u0161ta: ");
     line.append(moneyText(offer.price));
     out.push_back({0, std::move(line), sold, index});
@@ -284,8 +289,9 @@ void appendOfferItems(const Offer& offer, bool byBus, std::size_t index, std::ve
         line.append(u" popust je ").append(decimalText(entry.percent));
         line.append(entry.kind == EntryKind::PercentDiscount ? u"%. Kona\u010Dna cena: "
                                                              : u"% po osobi. Kona\u010Dna cena: ");
+        const std::size_t priceAt = line.size();
         line.append(moneyText(entry.finalPrice));
-        out.push_back({1, std::move(line), sold, index});
+        out.push_back({1, std::move(line), sold, index, priceAt});
       } else {
         out.push_back({2, std::u16string(piece), sold, index});
       }

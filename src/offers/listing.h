@@ -73,11 +73,19 @@ struct OfferItem {
   std::u16string text;
   bool sold = false;   // drawn in the sold colour (grey)
   std::size_t offer = 0;  // index of the offer the line belongs to (0 for the advice lines)
+  // Where the final price ("378€") begins in text, on a discount line; npos
+  // on every other line.
+  std::size_t finalPriceAt = std::u16string::npos;
 
   friend bool operator==(const OfferItem& a, const OfferItem& b) {
     return a.depth == b.depth && a.text == b.text && a.sold == b.sold;
   }
 };
+
+// The unit line without its price: the status in front ("(prodato)", a
+// note in parentheses, or nothing), then " Smeštaj (description) u kući
+// house".
+std::u16string unitName(const Offer& offer);
 
 // The tree's lines for one offer: its unit line (unless not shown), then a
 // line per discount or information entry, further lines of a text cut at its

@@ -335,7 +335,9 @@ void sortMonths(PriceList& list) {
 
 PriceList buildPriceList(std::u16string_view priceListText) {
   PriceList list;
-  list.priceListYear = readHeader(priceListText).priceListYear;
+  PriceListHeader header = readHeader(priceListText);
+  list.priceListYear = header.priceListYear;
+  list.priceListDate = std::move(header.priceListDate);
   list.priceListColumnCount = gridWidth(priceListText);
   list.euroDiscountTable = TextTable(0, list.priceListColumnCount);
   list.accommodationTable = TextTable(1, list.priceListColumnCount);

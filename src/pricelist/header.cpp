@@ -24,7 +24,9 @@ std::u16string windowTitle(std::u16string_view currentTitle, const PriceListHead
   std::u16string title(currentTitle);
   title += u" v";
   title += AppVersion;
-  title += u" - Datum cenovnika: ";
+  title += u" - ";
+  title += PriceListDateCaption;
+  title += u": ";
   title += header.priceListDate;
   title += u" (";
   title += PlatformTag;

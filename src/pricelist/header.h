@@ -13,6 +13,7 @@ namespace kalkulo {
 inline constexpr std::u16string_view AppVersion = KalkuloVersion16;
 inline constexpr std::u16string_view PlatformTag = u"x64";
 inline constexpr std::u16string_view AppTitle = u"Veluna Kalkulo";
+inline constexpr std::u16string_view PriceListDateCaption = u"Datum cenovnika";
 
 struct PriceListHeader {
   std::u16string priceListDate;    // field 2 of the first 30 characters

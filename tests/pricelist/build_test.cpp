@@ -36,6 +36,7 @@ TEST(BuildPriceList, SmallListSections) {
   const PriceList list = buildPriceList(crlf(testing::smallLines()));
   EXPECT_EQ(list.priceListColumnCount, 12u);
   EXPECT_EQ(list.priceListYear, 2026);
+  EXPECT_EQ(utf8(list.priceListDate), "01.04.2026");
   ASSERT_EQ(list.transportPrices.size(), 2u);
   EXPECT_EQ(utf8(list.transportPrices[1].place), "Beograd");
   EXPECT_EQ(list.transportPrices[1].adultPrice, 55);
