@@ -26,19 +26,25 @@ namespace kalkulo {
 
 namespace {
 
-QPixmap decodeToPixmap(const unsigned char* bytes, std::size_t size) {
+QImage decodeToImage(const unsigned char* bytes, std::size_t size) {
   const PngResult decoded = decodePng(std::span<const std::uint8_t>(bytes, size));
   if (!decoded.image) return {};
   const RgbaImage& rgba = *decoded.image;
-  // The QImage only borrows the pixels; fromImage makes its own copy.
+  // The QImage only borrows the pixels until copy() makes its own.
   const QImage image(rgba.pixels.data(), static_cast<int>(rgba.width), static_cast<int>(rgba.height),
                      static_cast<qsizetype>(rgba.width) * 4, QImage::Format_RGBA8888);
-  return QPixmap::fromImage(image);
+  return image.copy();
+}
+
+QPixmap decodeToPixmap(const unsigned char* bytes, std::size_t size) {
+  return QPixmap::fromImage(decodeToImage(bytes, size));
 }
 
 }  // namespace
 
 QPixmap logoPixmap() { return decodeToPixmap(artwork::logo, artwork::logoSize); }
+
+QImage logoImage() { return decodeToImage(artwork::logo, artwork::logoSize); }
 
 QIcon programIcon() {
   QIcon icon;

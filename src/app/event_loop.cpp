@@ -1,6 +1,6 @@
 #include "app/event_loop.h"
 
-#include "app/offer_tree.h"
+#include "app/offer_view.h"
 #include "app/qt_text.h"
 #include "offers/listing.h"
 #include "platform/text.h"
@@ -126,12 +126,12 @@ void EventLoop::onTimer(int timerId) {
 }
 
 void EventLoop::recalculateOffers() {
-  const OfferListing listing = listOffers(list_, selection_, availability_);
-  const std::vector<OfferItem> items = offerItems(listing, selection_.byBus);
-  drawOffers(*window_.treeOffers, items);
+  OfferListing listing = listOffers(list_, selection_, availability_);
+  const bool listsOffers = !listing.nothingFits();
+  const int items = window_.offerView->show(std::move(listing), selection_, list_);
   remove(RecalcTimerId);
   ++recalculations_;
-  emit offersRecalculated(static_cast<int>(items.size()), !listing.nothingFits());
+  emit offersRecalculated(items, listsOffers);
 }
 
 bool EventLoop::chooseMonthAndShift(std::u16string_view month, std::u16string_view shift) {

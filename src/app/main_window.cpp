@@ -1,10 +1,13 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <QStyleFactory>
 
 #include "app/artwork.h"
+#include "app/offer_view.h"
 #include "app/qt_text.h"
 
 namespace kalkulo {
@@ -20,8 +23,29 @@ W* place(QWidget* parent, const char* name, int x, int y, int w, int h, const QF
   return widget;
 }
 
+// The wheel changes a selector only while it has the focus; over an
+// unfocused one it does nothing.
+class WheelOnlyWithFocus : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Wheel) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget && !widget->hasFocus()) {
+        event->ignore();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 QComboBox* dropDownList(QWidget* parent, const char* name, int x, int y, int w, int h, const QFont* font) {
   auto* combo = place<QComboBox>(parent, name, x, y, w, h, font);
+  combo->setFocusPolicy(Qt::StrongFocus);
+  combo->installEventFilter(new WheelOnlyWithFocus(combo));
   combo->setEditable(false);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setMaxVisibleItems(16);
@@ -58,7 +82,14 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(width, height);
-  move(left, top);
+  // The screen that holds the wanted corner, or the primary one.
+  const QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    move(placeOnScreen(QPoint(left, top), frameGeometry().size(), screen->availableGeometry()));
+  } else {
+    move(left, top);
+  }
 
   const QFont* controls = &fonts.controls;
   const QFont* captions = &fonts.captions;
@@ -116,6 +147,8 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   imageLogo = place<QLabel>(this, "imageLogo", 20, 20, 207, 135, none);
   imageLogo->setTextFormat(Qt::PlainText);
 
+  offerView = new OfferView(*treeOffers, *this);
+
   textDisclaimer = place<QLabel>(this, "textDisclaimer", 650, 590, 320, 10, &fonts.note);
   textDisclaimer->setTextFormat(Qt::PlainText);
   textDisclaimer->setText(toQString(Disclaimer));
@@ -127,6 +160,15 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
     const int right = std::min(650 + 320, width) - DisclaimerRightMargin;
     textDisclaimer->setGeometry(right - needed, 590, needed, 10);
   }
+}
+
+QPoint placeOnScreen(QPoint wanted, QSize outer, const QRect& available) {
+  auto axis = [](int at, int size, int first, int room) {
+    if (at + size > first + room) at = first + room - size;
+    return std::max(at, first);
+  };
+  return QPoint(axis(wanted.x(), outer.width(), available.x(), available.width()),
+                axis(wanted.y(), outer.height(), available.y(), available.height()));
 }
 
 void MainWindow::setInitialControlStates(SelectionState& selection) {

@@ -15,6 +15,8 @@
 
 namespace kalkulo {
 
+class OfferView;
+
 inline constexpr int WindowLeft = 300;
 inline constexpr int WindowTop = 300;
 inline constexpr int ClientWidth = 970;
@@ -63,6 +65,9 @@ class MainWindow : public QWidget {
   QLabel* imageLogo;
   QLabel* textDisclaimer;
 
+  // The result tree's offers, copy, print and save (not a control).
+  OfferView* offerView;
+
  signals:
   // The user closed the window; the event loop ends at once.
   void closeRequested();
@@ -70,6 +75,11 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
 };
+
+// Where a window of the given outer size goes: at wanted when it fits the
+// available screen area, otherwise moved as little as needed to lie inside
+// it (its top-left corner inside when it is larger than the area).
+QPoint placeOnScreen(QPoint wanted, QSize outer, const QRect& available);
 
 // The text of a selector: its selected item, or the empty text.
 std::u16string selectorText(const QComboBox& combo);

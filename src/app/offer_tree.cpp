@@ -7,7 +7,10 @@
 
 namespace kalkulo {
 
-void drawOffers(QTreeWidget& tree, const std::vector<OfferItem>& items) {
+std::vector<QTreeWidgetItem*> drawOffers(QTreeWidget& tree, const std::vector<OfferItem>& items,
+                                         const DecorateItem& decorate) {
+  std::vector<QTreeWidgetItem*> drawn;
+  drawn.reserve(items.size());
   tree.setUpdatesEnabled(false);
   tree.clear();
   const QBrush sold(SoldTextColour);
@@ -29,9 +32,12 @@ void drawOffers(QTreeWidget& tree, const std::vector<OfferItem>& items) {
     if (!parent) topLevel.append(item);
     if (offer.depth == 0) lastDepth0 = item;
     if (offer.depth == 1) lastDepth1 = item;
+    if (decorate) decorate(*item, drawn.size());
+    drawn.push_back(item);
   }
   tree.addTopLevelItems(topLevel);
   tree.setUpdatesEnabled(true);
+  return drawn;
 }
 
 }  // namespace kalkulo

@@ -4,7 +4,9 @@
 
 #include "app/compare_view.h"
 #include "app/messages.h"
+#include "app/offer_view.h"
 #include "app/qt_text.h"
+#include "platform/text.h"
 #include "pricelist/build.h"
 #include "pricelist/header.h"
 #include "pricelist/remote.h"
@@ -77,6 +79,7 @@ int Startup::run() {
   // checks appear over it.
   window_ = std::make_unique<MainWindow>(fonts_, WindowLeft, WindowTop, ClientWidth, ClientHeight);
   window_->setInitialControlStates(selection_);
+  window_->offerView->setWebHost(utf8ToUtf16(settings_->webHost));
   window_->show();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (observer_) observer_->windowShown(*window_);

@@ -23,6 +23,13 @@ QApplication& qtApp() {
   return *app;
 }
 
+bool useOffscreenScreen(const char* name) {
+  const std::string platform =
+      std::string("offscreen:configfile=") + KALKULO_TEST_DATA_DIR + "/app/" + name + ".json";
+  qputenv("QT_QPA_PLATFORM", platform.c_str());
+  return true;
+}
+
 namespace {
 
 std::string readAsset(const char* name) {

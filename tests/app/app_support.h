@@ -25,6 +25,11 @@ namespace kalkulo::apptest {
 // The process's QApplication (created on first use, never quits on its own).
 QApplication& qtApp();
 
+// Gives the offscreen platform the screen of tests/data/app/<name>.json
+// (e.g. "screen-1024x768"); must run before qtApp() is first called, so a
+// test file calls it while static objects are made. Returns true.
+bool useOffscreenScreen(const char* name);
+
 // assets/sample/cenovnik.txt as UTF-8, and the model built from it.
 std::string samplePriceListText();
 PriceList samplePriceList();

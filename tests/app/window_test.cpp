@@ -15,6 +15,9 @@
 namespace kalkulo {
 namespace {
 
+// A screen on which the window fits at its place.
+const bool largeScreen = apptest::useOffscreenScreen("screen-1920x1080");
+
 using apptest::FilledWindow;
 using apptest::q16;
 

@@ -1,0 +1,244 @@
+#include "app/offer_view.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSet>
+#include <QStandardPaths>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "app/offer_tree.h"
+#include "app/qt_text.h"
+#include "platform/text.h"
+
+namespace kalkulo {
+
+namespace {
+
+constexpr int OfferRole = Qt::UserRole;     // index of the item's offer; none on the advice lines
+constexpr int KeyRole = Qt::UserRole + 1;   // the unit and the line within it
+constexpr int PriceColumnWidth = 110;
+
+// A unit as it is recognised again in a new listing of the same price list.
+QString unitKey(const Offer& offer) {
+  return QString::number(offer.row) + QChar(0x1f) + toQString(offer.house) + QChar(0x1f) +
+         toQString(offer.description) + QChar(0x1f) + toQString(offer.availabilityKey) + QChar(0x1f) +
+         toQString(offer.note);
+}
+
+struct TreeState {
+  QSet<QString> expanded;
+  QString current;
+  int scroll = 0;
+};
+
+void collectExpanded(QTreeWidgetItem* item, QSet<QString>& expanded) {
+  if (item->isExpanded()) expanded.insert(item->data(0, KeyRole).toString());
+  for (int i = 0; i < item->childCount(); ++i) collectExpanded(item->child(i), expanded);
+}
+
+TreeState captureState(QTreeWidget& tree) {
+  TreeState state;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) collectExpanded(tree.topLevelItem(i), state.expanded);
+  state.expanded.remove(QString());
+  if (QTreeWidgetItem* current = tree.currentItem()) state.current = current->data(0, KeyRole).toString();
+  state.scroll = tree.verticalScrollBar()->value();
+  return state;
+}
+
+std::u16string saveFailureText(SheetSaveOutcome outcome, const QString& file) {
+  const QFileInfo info(file);
+  if (outcome == SheetSaveOutcome::CannotCreate) {
+    return u"Ponuda nije sa\u010Duvana: u fascikli " + fromQString(QDir::toNativeSeparators(info.absolutePath())) +
+           u" nije mogu\u0107e napraviti datoteku " + fromQString(info.fileName()) + u".";
+  }
+  return u"Ponuda nije sa\u010Duvana: upisivanje datoteke " +
+         fromQString(QDir::toNativeSeparators(info.absoluteFilePath())) + u" nije uspelo.";
+}
+
+}  // namespace
+
+OfferView::OfferView(QTreeWidget& tree, QWidget& window) : QObject(&window), tree_(tree), window_(window) {
+  // The texts fill the width; the lowest price stands right-aligned at the
+  // right edge.
+  tree_.setColumnCount(2);
+  QHeaderView* header = tree_.header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(PriceColumn, QHeaderView::Fixed);
+  header->resizeSection(PriceColumn, PriceColumnWidth);
+  tree_.setFocusPolicy(Qt::StrongFocus);
+  tree_.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&tree_, &QWidget::customContextMenuRequested, this, &OfferView::showContextMenu);
+
+  auto action = [this](const char16_t* text, const QKeySequence& keys, void (OfferView::*run)()) {
+    auto* a = new QAction(toQString(text), this);
+    if (!keys.isEmpty()) {
+      a->setShortcut(keys);
+      a->setShortcutContext(Qt::WindowShortcut);
+      window_.addAction(a);
+    }
+    connect(a, &QAction::triggered, this, run);
+    return a;
+  };
+  copyOfferAction = action(u"Kopiraj ponudu", QKeySequence::Copy, &OfferView::copyOffer);
+  copyAllAction = action(u"Kopiraj sve ponude", {}, &OfferView::copyAll);
+  printAction = action(u"\u0160tampaj ponudu...", QKeySequence(Qt::CTRL | Qt::Key_P), &OfferView::printSheet);
+  saveAction = action(u"Sa\u010Duvaj ponudu kao PDF...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                      &OfferView::saveSheet);
+
+  saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (saveFolder_.isEmpty() || !QDir(saveFolder_).exists()) saveFolder_ = QDir::homePath();
+}
+
+void OfferView::setWebHost(std::u16string webHost) { webHost_ = std::move(webHost); }
+
+int OfferView::show(OfferListing listing, const SelectionState& selection, const PriceList& list) {
+  const TreeState before = captureState(tree_);
+  std::vector<QString> unitsBefore;
+  unitsBefore.reserve(listing_.offers.size());
+  for (const Offer& offer : listing_.offers) unitsBefore.push_back(unitKey(offer));
+
+  listing_ = std::move(listing);
+  context_.selection = selection;
+  context_.year = list.priceListYear;
+  context_.priceListDate = list.priceListDate;
+
+  const std::vector<OfferItem> items = offerItems(listing_, selection.byBus);
+  std::vector<QString> units;
+  units.reserve(listing_.offers.size());
+  for (const Offer& offer : listing_.offers) units.push_back(unitKey(offer));
+
+  QFont bold = tree_.font();
+  bold.setBold(true);
+  const QBrush sold(SoldTextColour);
+  QTreeWidgetItem* current = nullptr;
+  std::vector<QTreeWidgetItem*> toExpand;
+  std::size_t lastOffer = static_cast<std::size_t>(-1);
+  int line = 0;
+  const bool listsOffers = !listing_.nothingFits();
+  drawOffers(tree_, items, [&](QTreeWidgetItem& item, std::size_t index) {
+    if (!listsOffers) return;
+    const OfferItem& offerItem = items[index];
+    const Offer& offer = listing_.offers[offerItem.offer];
+    line = offerItem.offer == lastOffer ? line + 1 : 0;
+    lastOffer = offerItem.offer;
+    const QString key = units[offerItem.offer] + QLatin1Char('#') + QString::number(line);
+    item.setData(0, OfferRole, static_cast<qulonglong>(offerItem.offer));
+    item.setData(0, KeyRole, key);
+    if (offerItem.depth == 0 && offer.unitLineShown) {
+      if (const std::optional<std::int64_t> lowest = offer.lowestPrice()) {
+        item.setText(PriceColumn, toQString(moneyText(*lowest)));
+        item.setTextAlignment(PriceColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item.setFont(PriceColumn, bold);
+        if (offer.sold) item.setForeground(PriceColumn, sold);
+      }
+    }
+    if (before.expanded.contains(key)) toExpand.push_back(&item);
+    if (!before.current.isEmpty() && key == before.current) current = &item;
+  });
+  for (QTreeWidgetItem* item : toExpand) item->setExpanded(true);
+  if (current) tree_.setCurrentItem(current, 0, QItemSelectionModel::ClearAndSelect);
+  if (units == unitsBefore && !units.empty()) {
+    // The scroll range follows the items only after a layout pass.
+    tree_.doItemsLayout();
+    tree_.verticalScrollBar()->setValue(before.scroll);
+  } else if (current) {
+    tree_.scrollToItem(current);
+  }
+  return static_cast<int>(items.size());
+}
+
+std::optional<std::size_t> OfferView::currentOffer() const {
+  const QTreeWidgetItem* item = tree_.currentItem();
+  if (!item) return std::nullopt;
+  const QVariant offer = item->data(0, OfferRole);
+  if (!offer.isValid()) return std::nullopt;
+  const auto index = static_cast<std::size_t>(offer.toULongLong());
+  if (index >= listing_.offers.size()) return std::nullopt;
+  return index;
+}
+
+std::u16string OfferView::currentOfferText() const {
+  const std::optional<std::size_t> offer = currentOffer();
+  if (!offer) return {};
+  return offersText(listing_, {*offer}, context_);
+}
+
+std::u16string OfferView::listingText() const { return offersText(listing_, allOffers(listing_), context_); }
+
+OfferSheet OfferView::sheet() const {
+  OfferSheet sheet;
+  sheet.context = context_;
+  sheet.listing = &listing_;
+  const std::optional<std::size_t> offer = currentOffer();
+  sheet.offers = offer ? std::vector<std::size_t>{*offer} : freeOffers(listing_);
+  sheet.webHost = webHost_;
+  sheet.issueDate = issueDateToday();
+  return sheet;
+}
+
+void OfferView::copyOffer() {
+  const std::u16string text = currentOfferText();
+  if (!text.empty()) QGuiApplication::clipboard()->setText(toQString(text));
+}
+
+void OfferView::copyAll() { QGuiApplication::clipboard()->setText(toQString(listingText())); }
+
+void OfferView::printSheet() {
+  const OfferSheet content = sheet();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  printer.setFullPage(true);
+  printer.setDocName(offerSheetFileName(content));
+  QPrintDialog dialog(&printer, &window_);
+  dialog.setObjectName(QStringLiteral("printOfferDialog"));
+  if (dialog.exec() == QDialog::Accepted) paintOfferSheet(printer, content);
+}
+
+void OfferView::saveSheet() {
+  const OfferSheet content = sheet();
+  QFileDialog dialog(&window_, toQString(u"Sa\u010Duvaj ponudu kao PDF"));
+  dialog.setObjectName(QStringLiteral("saveOfferDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+  dialog.setDefaultSuffix(QStringLiteral("pdf"));
+  dialog.setDirectory(saveFolder_);
+  dialog.selectFile(offerSheetFileName(content));
+  // The dialog asks before it names a file that exists.
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString file = dialog.selectedFiles().constFirst();
+  const SheetSaveOutcome outcome = saveOfferSheetPdf(file, content);
+  if (outcome != SheetSaveOutcome::Saved) {
+    showMessage(&window_, MessageKind::Problem, saveFailureText(outcome, file));
+    return;
+  }
+  saveFolder_ = QFileInfo(file).absolutePath();
+}
+
+void OfferView::showContextMenu(const QPoint& position) {
+  if (QTreeWidgetItem* item = tree_.itemAt(position)) tree_.setCurrentItem(item);
+  copyOfferAction->setEnabled(currentOffer().has_value());
+  QMenu menu(&tree_);
+  menu.setObjectName(QStringLiteral("offerMenu"));
+  menu.addAction(copyOfferAction);
+  menu.addAction(copyAllAction);
+  menu.addSeparator();
+  menu.addAction(printAction);
+  menu.addAction(saveAction);
+  menu.exec(tree_.viewport()->mapToGlobal(position));
+  copyOfferAction->setEnabled(true);
+}
+
+}  // namespace kalkulo
