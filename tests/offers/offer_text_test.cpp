@@ -2,45 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "offers_fixture.h"
+#include "offers/copy_fixture.h"
 
 namespace kalkulo {
 namespace {
 
-using testing::AllHouses;
-using testing::ListBuilder;
+using testing::CopyFixture;
 using testing::party;
-
-// A lone traveller by bus from Novi Sad in Sarti, shift 04.07-14.07 of 2024:
-// a studio with two percent discounts, a sold apartment with an information
-// line, and a studio whose euro class has no line of its own for one person.
-struct CopyFixture {
-  CopyFixture() {
-    ListBuilder b(2024);
-    b.fare("Beograd", 50, 25).fare("Novi Sad", 60, 30);
-    b.percentClass(1, "01.06", "30.09", 10, "Rani booking(novi_red)uplata do 31.03.");
-    b.percentClass(1, "01.06", "30.09", 5, "Popust za penzionere");
-    b.percentClass(0, "01.05", "30.09", 0, "Taksa nije uklju\xc4\x8d" "ena");
-    b.euroRow(",,,,,Beograd,Novi Sad");
-    b.euroRow("B,01.05,30.09,Autobus,0,10;20,5;40");
-    b.row("grad,objekat,tip,kreveta,dete,proc,evro,kljuc,04.07-14.07,14.07-24.07");
-    b.row(",,,,,,,,cena");
-    b.row("Sarti,Vila Marija,studio,1,0,1,,VM|1|S,300,310");
-    b.row("Sarti,Vila Marija,apartman,1,0,0,,VM|2|A,250,260");
-    b.row("Sarti,Vila Sunce,studio,1,0,0,B,VS|1|S,200*/90,210*/90");
-    list = b.list;
-    list.priceListDate = u"01.03.2024";
-    availability = parseAvailability(u"1,VM,20240704,20240714,2,A,0\n");
-    context.selection = party("Sarti", AllHouses, "04.07-14.07", 1, 0, 0, true, "Novi Sad");
-    context.year = list.priceListYear;
-    context.priceListDate = list.priceListDate;
-    listing = listOffers(list, context.selection, availability);
-  }
-  PriceList list;
-  Availability availability;
-  QuoteContext context;
-  OfferListing listing;
-};
 
 const std::u16string Ending =
     u"\nDatum cenovnika: 01.03.2024\n"
@@ -59,7 +27,7 @@ TEST(OfferText, OneOfferWithTwoDiscounts) {
             u"\n"
             u" Smeštaj (studio) u kući Vila Marija, sa prevozom košta: 360€\n"
             u"  Rani booking popust je 10%. Konačna cena: 324€\n"
-            u"    uplata do 31.03.\n"
+            u"    važi uz uplatu do 31.03.\n"
             u"  Popust za penzionere popust je 5%. Konačna cena: 342€\n" +
                 Ending);
 }
@@ -80,7 +48,7 @@ TEST(OfferText, SoldOfferKeepsItsMark) {
 }
 
 TEST(OfferText, WholeListingNamesAUnitThatHasNoLineOfItsOwn) {
-  // In the tree the lone traveller's euro discount of Vila Sunce hangs under
+  // In the tree the lone traveller's euro discount of Vila Đurđica hangs under
   // the sold apartment; the text names its unit instead.
   CopyFixture f;
   ASSERT_FALSE(f.listing.offers[2].unitLineShown);
@@ -94,13 +62,13 @@ TEST(OfferText, WholeListingNamesAUnitThatHasNoLineOfItsOwn) {
             u"\n"
             u" Smeštaj (studio) u kući Vila Marija, sa prevozom košta: 360€\n"
             u"  Rani booking popust je 10%. Konačna cena: 324€\n"
-            u"    uplata do 31.03.\n"
+            u"    važi uz uplatu do 31.03.\n"
             u"  Popust za penzionere popust je 5%. Konačna cena: 342€\n"
             u"\n"
             u"(prodato) Smeštaj (apartman) u kući Vila Marija, sa prevozom košta: 310€\n"
             u"  Taksa nije uključena\n"
             u"\n"
-            u" Smeštaj (studio) u kući Vila Sunce\n"
+            u" Smeštaj (studio) u kući Vila Đurđica\n"
             u"  Autobus popust je 5% po osobi. Konačna cena: 325€\n" +
                 Ending);
   EXPECT_EQ(freeOffers(f.listing), (std::vector<std::size_t>{0, 2}));

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/os_support.h"
 
 extern char** environ;
 
@@ -167,6 +170,89 @@ TEST(ToolQuote, BadInput) {
   EXPECT_EQ(noAvailability.exitCode, 1);
   EXPECT_EQ(noAvailability.out, "");
   EXPECT_NE(noAvailability.err.find("no-such-file.TXT"), std::string::npos) << noAvailability.err;
+}
+
+TEST(ToolQuote, TextAsTheWindowCopiesIt) {
+  const ToolRun run = quote({Fixture, "--plain", "--availability", FixtureAvailability, "--text"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Letovalište: Sarti\n"
+            "Kuća: Sve kuće\n"
+            "Smena: 24.06.2024-04.07.2024\n"
+            "Odrasli: 2\n"
+            "Vid prevoza: Sopstveni\n"
+            "\n"
+            "(prodato) Smeštaj (studio) u kući Vila A košta: 420€\n"
+            "  Rani booking popust je 10%. Konačna cena: 378€\n"
+            "    uplata do 31.03.\n"
+            "\n"
+            "(na upit) Smeštaj (studio) u kući Vila B košta: 380€\n"
+            "  Taksa nije uključena\n"
+            "\n"
+            "Datum cenovnika: 01.03.2024\n"
+            "Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta.\n");
+  EXPECT_EQ(run.err, "");
+  const ToolRun both = quote({Fixture, "--plain", "--text", "--json"});
+  EXPECT_EQ(both.exitCode, 2);
+}
+
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  char buffer[16];
+  std::strftime(buffer, sizeof buffer, "%d.%m.%Y", std::localtime(&now));
+  return buffer;
+}
+
+TEST(ToolQuote, PdfSheetOfTheFreeOffersWithoutADisplay) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("kalkulo-quote-pdf-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string pdf = (dir / "ponuda.pdf").string();
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const ToolRun run = quote({Fixture, "--plain", "--availability", FixtureAvailability, "--bus", "--departure",
+                             "Novi Sad", "--pdf", pdf, "--web-host", "www.veluna.example"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  const std::string text = kalkulo::ostest::runCommand("pdftotext -raw '" + pdf + "' -");
+  EXPECT_EQ(text,
+            "www.veluna.example\n"
+            "Datum izdavanja: " + today() + "\n"
+            "Datum cenovnika: 01.03.2024\n"
+            "Ponuda\n"
+            "Letovalište: Sarti\n"
+            "Kuća: Vila B\n"
+            "Smena: 24.06.2024-04.07.2024\n"
+            "Odrasli: 2\n"
+            "Vid prevoza: Autobusom\n"
+            "Mesto polaska: Novi Sad\n"
+            "Strana 1 od 1\n"
+            "(na upit) Smeštaj (studio) u kući Vila B, sa prevozom košta: 500€ 500€\n"
+            "Taksa nije uključena\n"
+            "Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta.\n"
+            "\f");
+
+  // An existing file is never overwritten.
+  const ToolRun again = quote({Fixture, "--plain", "--pdf", pdf});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("exists"), std::string::npos) << again.err;
+  EXPECT_EQ(kalkulo::ostest::runCommand("pdftotext -raw '" + pdf + "' -"), text);
+
+  // A folder that does not let a file be made: a clear message, nothing left.
+  {
+    kalkulo::ostest::WithoutFileOverride asUser;
+    ASSERT_TRUE(asUser.active());
+    const std::filesystem::path locked = dir / "zakljucano";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const ToolRun refused = quote({Fixture, "--plain", "--pdf", (locked / "ponuda.pdf").string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("cannot create"), std::string::npos) << refused.err;
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
