@@ -1,0 +1,373 @@
+// The result tree as the agent's tool: the lowest-price column, the state
+// kept across recalculations, the selectors' wheel, copy, print and save.
+#include "app/offer_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/event_loop.h"
+#include "app_support.h"
+#include "offers/copy_fixture.h"
+#include "support/os_support.h"
+
+namespace kalkulo {
+namespace {
+
+// A screen on which the window fits at its place.
+const bool largeScreen = apptest::useOffscreenScreen("screen-1920x1080");
+
+using apptest::FilledWindow;
+using apptest::q16;
+using testing::CopyFixture;
+using testing::ListBuilder;
+using testing::party;
+
+// Runs act once on the first visible top-level widget of type W named name
+// that appears within five seconds (a dialog opened by the code under test).
+template <typename W>
+class WhenShown : public QObject {
+ public:
+  WhenShown(const char* name, std::function<void(W*)> act) : name_(QString::fromLatin1(name)), act_(std::move(act)) {
+    connect(&timer_, &QTimer::timeout, this, &WhenShown::poll);
+    timer_.start(20);
+    deadline_.start();
+  }
+  bool seen() const { return seen_; }
+
+ private:
+  void poll() {
+    if (seen_ || deadline_.hasExpired(5000)) return timer_.stop();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* w = qobject_cast<W*>(widget);
+      if (w && w->isVisible() && w->objectName() == name_) {
+        seen_ = true;
+        timer_.stop();
+        act_(w);
+        return;
+      }
+    }
+  }
+  QString name_;
+  std::function<void(W*)> act_;
+  QTimer timer_;
+  QElapsedTimer deadline_;
+  bool seen_ = false;
+};
+
+class OfferViewTest : public ::testing::Test {
+ protected:
+  OfferView& view() { return *filled.window->offerView; }
+  QTreeWidget& tree() { return *filled.window->treeOffers; }
+  void activate() {
+    filled.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(filled.window.get()));
+  }
+
+  FilledWindow filled{PriceList{}};
+};
+
+TEST_F(OfferViewTest, LowestPriceColumnOnUnitLines) {
+  ListBuilder b(2024);
+  b.percentClass(1, "01.06", "30.09", 10, "Rani booking");
+  b.percentClass(2, "01.06", "30.09", 10, "Rani booking");
+  b.percentClass(2, "01.06", "30.09", 20, "Last minute(novi_red)do 30.06.");
+  b.row("grad,objekat,tip,kreveta,dete,proc,evro,kljuc,04.07-14.07");
+  b.row(",,,,,,,,cena");
+  b.row("Sarti,Vila A,studio,2,0,3,,VA|1|S,400");    // no discount
+  b.row("Sarti,Vila A,apartman,2,0,1,,VA|2|A,500");  // one
+  b.row("Sarti,Vila B,studio,2,0,2,,VB|1|S,600");    // two
+  b.row("Sarti,Vila B,apartman,2,0,1,,VB|2|A,300");  // sold
+  const Availability availability = parseAvailability(u"1,VB,20240704,20240714,2,A,0\n");
+  const SelectionState selection = party("Sarti", testing::AllHouses, "04.07-14.07", 2);
+  OfferListing listing = listOffers(b.list, selection, availability);
+  const std::vector<OfferItem> items = offerItems(listing, false);
+  EXPECT_EQ(view().show(std::move(listing), selection, b.list), static_cast<int>(items.size()));
+
+  ASSERT_EQ(tree().topLevelItemCount(), 4);
+  const struct {
+    const char16_t* text;
+    const char16_t* price;
+    bool sold;
+  } expected[] = {
+      {u" Smeštaj (studio) u kući Vila A košta: 400€", u"400€", false},
+      {u" Smeštaj (apartman) u kući Vila A košta: 500€", u"450€", false},
+      {u" Smeštaj (studio) u kući Vila B košta: 600€", u"480€", false},
+      {u"(prodato) Smeštaj (apartman) u kući Vila B košta: 300€", u"270€", true},
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    QTreeWidgetItem* unit = tree().topLevelItem(i);
+    EXPECT_EQ(q16(unit->text(0)), expected[i].text);
+    EXPECT_EQ(q16(unit->text(PriceColumn)), expected[i].price);
+    EXPECT_TRUE(unit->font(PriceColumn).bold());
+    EXPECT_EQ(unit->textAlignment(PriceColumn), int(Qt::AlignRight | Qt::AlignVCenter));
+    if (expected[i].sold) {
+      EXPECT_EQ(unit->foreground(PriceColumn).color(), QColor(180, 180, 180));
+    } else {
+      EXPECT_EQ(unit->foreground(PriceColumn).style(), Qt::NoBrush);
+    }
+    for (int c = 0; c < unit->childCount(); ++c) EXPECT_TRUE(unit->child(c)->text(PriceColumn).isEmpty());
+  }
+  EXPECT_EQ(tree().topLevelItem(2)->childCount(), 2);
+  // The price stands at the right edge of the tree.
+  filled.window->show();
+  QHeaderView& header = *tree().header();
+  EXPECT_EQ(header.sectionViewportPosition(PriceColumn) + header.sectionSize(PriceColumn), tree().viewport()->width());
+}
+
+// 40 units, each with a discount line under it.
+struct ManyUnits {
+  ManyUnits() {
+    ListBuilder b(2024);
+    b.percentClass(1, "01.06", "30.09", 10, "Rani booking");
+    b.row("grad,objekat,tip,kreveta,dete,proc,evro,kljuc,04.07-14.07");
+    b.row(",,,,,,,,cena");
+    for (int i = 0; i < 40; ++i) {
+      b.row(("Sarti,Vila " + std::to_string(i) + ",studio,2,0,1,,V|" + std::to_string(i) + "|S,400").c_str());
+    }
+    list = b.list;
+    listing = listOffers(list, selection, {});
+  }
+  SelectionState selection = party("Sarti", testing::AllHouses, "04.07-14.07", 2);
+  PriceList list;
+  OfferListing listing;
+};
+
+TEST_F(OfferViewTest, RecalculationKeepsOpenNodesCurrentItemAndScroll) {
+  ManyUnits m;
+  view().show(m.listing, m.selection, m.list);
+  ASSERT_EQ(tree().topLevelItemCount(), 40);
+  tree().topLevelItem(5)->setExpanded(true);
+  tree().topLevelItem(30)->setExpanded(true);
+  tree().setCurrentItem(tree().topLevelItem(30)->child(0));
+  tree().doItemsLayout();
+  tree().verticalScrollBar()->setValue(12);
+  ASSERT_EQ(tree().verticalScrollBar()->value(), 12);
+
+  auto expanded = [&] {
+    std::vector<int> open;
+    for (int i = 0; i < tree().topLevelItemCount(); ++i) {
+      if (tree().topLevelItem(i)->isExpanded()) open.push_back(i);
+    }
+    return open;
+  };
+
+  // The same offers again, and again with one of them now sold (the
+  // availability refresh).
+  OfferListing sold = m.listing;
+  sold.offers[30].sold = true;
+  for (const OfferListing& again : {m.listing, sold}) {
+    view().show(again, m.selection, m.list);
+    EXPECT_EQ(expanded(), (std::vector<int>{5, 30}));
+    ASSERT_NE(tree().currentItem(), nullptr);
+    EXPECT_EQ(tree().currentItem()->parent(), tree().topLevelItem(30));
+    EXPECT_TRUE(tree().currentItem()->isSelected());
+    EXPECT_EQ(tree().verticalScrollBar()->value(), 12);
+  }
+
+  // Unit 5 is gone: what it had is dropped, the rest stays with its units.
+  OfferListing fewer = m.listing;
+  fewer.offers.erase(fewer.offers.begin() + 5);
+  view().show(fewer, m.selection, m.list);
+  EXPECT_EQ(expanded(), (std::vector<int>{29}));
+  ASSERT_NE(tree().currentItem(), nullptr);
+  EXPECT_EQ(tree().currentItem()->parent(), tree().topLevelItem(29));
+  EXPECT_EQ(q16(tree().topLevelItem(29)->text(0)), u" Smeštaj (studio) u kući Vila 30 košta: 400€");
+
+  // Nothing listed: nothing to keep.
+  view().show(OfferListing{}, m.selection, m.list);
+  EXPECT_EQ(tree().currentItem(), nullptr);
+  view().show(m.listing, m.selection, m.list);
+  EXPECT_TRUE(expanded().empty());
+  EXPECT_EQ(tree().currentItem(), nullptr);
+}
+
+TEST_F(OfferViewTest, WheelChangesOnlyAFocusedSelector) {
+  FilledWindow sample(apptest::samplePriceList());
+  MainWindow& w = *sample.window;
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto wheel = [](QComboBox* combo) {
+    const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    QWheelEvent event(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &event);
+  };
+  for (QComboBox* combo : {w.comboAdults, w.comboResort, w.comboMonth, w.comboShift}) {
+    SCOPED_TRACE(combo->objectName().toStdString());
+    EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+    w.treeOffers->setFocus();
+    const int before = combo->currentIndex();
+    wheel(combo);
+    EXPECT_EQ(combo->currentIndex(), before);
+  }
+  w.comboAdults->setFocus();
+  ASSERT_TRUE(w.comboAdults->hasFocus());
+  wheel(w.comboAdults);
+  EXPECT_EQ(w.comboAdults->currentText(), "1");
+}
+
+TEST_F(OfferViewTest, CtrlCCopiesTheOfferOfTheCurrentLine) {
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  activate();
+  filled.window->comboAdults->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  QTest::keyClick(filled.window.get(), Qt::Key_C, Qt::ControlModifier);  // nothing current: nothing copied
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  // Into the tree: its first line becomes current; right opens it, down
+  // goes to its first discount.
+  tree().setFocus();
+  EXPECT_EQ(tree().currentItem(), tree().topLevelItem(0));
+  QTest::keyClick(&tree(), Qt::Key_Right);
+  QTest::keyClick(&tree(), Qt::Key_Down);
+  ASSERT_NE(tree().currentItem(), nullptr);
+  EXPECT_EQ(q16(tree().currentItem()->text(0)), u"Rani booking popust je 10%. Konačna cena: 324€");
+  QTest::keyClick(&tree(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(q16(QApplication::clipboard()->text()),
+            u"Letovalište: Sarti\n"
+            u"Kuća: Vila Marija\n"
+            u"Smena: 04.07.2024-14.07.2024\n"
+            u"Odrasli: 1\n"
+            u"Vid prevoza: Autobusom\n"
+            u"Mesto polaska: Novi Sad\n"
+            u"\n"
+            u" Smeštaj (studio) u kući Vila Marija, sa prevozom košta: 360€\n"
+            u"  Rani booking popust je 10%. Konačna cena: 324€\n"
+            u"    važi uz uplatu do 31.03.\n"
+            u"  Popust za penzionere popust je 5%. Konačna cena: 342€\n"
+            u"\n"
+            u"Datum cenovnika: 01.03.2024\n"
+            u"Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta.\n");
+  // The discount of Vila Đurđica hangs under the sold apartment in the tree,
+  // yet copies as its own unit's.
+  QTest::keyClick(&tree(), Qt::Key_End);
+  EXPECT_EQ(q16(tree().currentItem()->text(0)), u"(prodato) Smeštaj (apartman) u kući Vila Marija, sa prevozom košta: 310€");
+  QTest::keyClick(&tree(), Qt::Key_Right);
+  QTest::keyClick(&tree(), Qt::Key_End);
+  EXPECT_EQ(q16(tree().currentItem()->text(0)), u"Autobus popust je 5% po osobi. Konačna cena: 325€");
+  QTest::keyClick(&tree(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_NE(q16(QApplication::clipboard()->text()).find(u"\n Smeštaj (studio) u kući Vila Đurđica\n  Autobus"),
+            std::u16string::npos);
+}
+
+TEST_F(OfferViewTest, SelectingInTheTreeArmsNoRecalculation) {
+  PriceList list = apptest::samplePriceList();
+  FilledWindow sample(list);
+  Availability availability;
+  EventLoop loop(*sample.window, list, sample.selection, availability, {});
+  loop.enter();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loop.recalculationCount() >= 1 && !loop.isArmed(RecalcTimerId); }, 5000));
+  sample.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sample.window.get()));
+  QTreeWidget& t = *sample.window->treeOffers;
+  t.setFocus();
+  const int count = loop.recalculationCount();
+  QTest::keyClick(&t, Qt::Key_Down);
+  QTest::keyClick(&t, Qt::Key_Right);
+  QTest::keyClick(&t, Qt::Key_Down);
+  QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, t.visualItemRect(t.topLevelItem(0)).center());
+  QTest::keyClick(&t, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_FALSE(loop.isArmed(RecalcTimerId));
+  QTest::qWait(300);
+  EXPECT_EQ(loop.recalculationCount(), count);
+  EXPECT_EQ(q16(QApplication::clipboard()->text()).rfind(u"Letovalište: Sarti\n", 0), 0u);
+}
+
+TEST_F(OfferViewTest, ContextMenuCopiesTheWholeListing) {
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  filled.window->show();
+  QStringList entries;
+  WhenShown<QMenu> answer("offerMenu", [&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      if (!a->isSeparator()) entries << a->text() + (a->isEnabled() ? "" : " (off)");
+    }
+    for (QAction* a : menu->actions()) {
+      if (a->text() == "Kopiraj sve ponude") a->trigger();
+    }
+    menu->close();
+  });
+  const QPoint onFirst = tree().visualItemRect(tree().topLevelItem(0)).center();
+  emit tree().customContextMenuRequested(onFirst);
+  EXPECT_TRUE(answer.seen());
+  EXPECT_EQ(entries, (QStringList{"Kopiraj ponudu", "Kopiraj sve ponude", "Štampaj ponudu...",
+                                  "Sačuvaj ponudu kao PDF..."}));
+  const std::u16string copied = q16(QApplication::clipboard()->text());
+  EXPECT_EQ(copied.rfind(u"Letovalište: Sarti\nKuća: Sve kuće\n", 0), 0u);
+  for (const char16_t* unit : {u"\n Smeštaj (studio) u kući Vila Marija,", u"\n(prodato) Smeštaj (apartman)",
+                               u"\n Smeštaj (studio) u kući Vila Đurđica\n"}) {
+    EXPECT_NE(copied.find(unit), std::u16string::npos) << QString::fromStdU16String(unit).toStdString();
+  }
+  EXPECT_EQ(tree().currentItem(), tree().topLevelItem(0));  // the line clicked becomes current
+}
+
+TEST_F(OfferViewTest, CtrlPOpensThePrintDialog) {
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  activate();
+  WhenShown<QPrintDialog> answer("printOfferDialog", [](QPrintDialog* dialog) { dialog->reject(); });
+  QTest::keyClick(filled.window.get(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(answer.seen());
+}
+
+TEST_F(OfferViewTest, CtrlShiftSSavesTheSheetUnderTheSuggestedName) {
+  QTemporaryDir dir;
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  activate();
+  tree().setCurrentItem(tree().topLevelItem(0));
+  QString suggested;
+  WhenShown<QFileDialog> answer("saveOfferDialog", [&](QFileDialog* dialog) {
+    suggested = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(dir.filePath(suggested));
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
+  });
+  QTest::keyClick(filled.window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(answer.seen());
+  EXPECT_EQ(suggested, "Sarti_Vila_Marija_04.07-14.07.pdf");
+  const std::string text =
+      ostest::runCommand("pdftotext -raw '" + dir.filePath("Sarti_Vila_Marija_04.07-14.07.pdf").toStdString() + "' -");
+  EXPECT_NE(text.find("Rani booking popust je 10%. Konačna cena: 324€"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Vila Đurđica"), std::string::npos) << text;  // only the selected offer
+}
+
+TEST_F(OfferViewTest, SavingIntoAReadOnlyFolderGivesAMessageAndLeavesNothing) {
+  ostest::WithoutFileOverride asUser;
+  ASSERT_TRUE(asUser.active());
+  QTemporaryDir dir;
+  const QString locked = dir.filePath("zakljucano");
+  ASSERT_TRUE(QDir().mkpath(locked));
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  activate();
+  apptest::MessageAnswerer messages;
+  WhenShown<QFileDialog> answer("saveOfferDialog", [&](QFileDialog* dialog) {
+    dialog->setDirectory(locked);
+    dialog->selectFile(locked + "/ponuda.pdf");
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
+  });
+  QTest::keyClick(filled.window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(answer.seen());
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].caption, "Problem");
+  EXPECT_EQ(messages.messages[0].text,
+            "Ponuda nije sačuvana: u fascikli " + locked + " nije moguće napraviti datoteku ponuda.pdf.");
+  EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+}  // namespace kalkulo
