@@ -186,6 +186,17 @@ void MainWindow::setInitialControlStates(SelectionState& selection) {
   if (!logo.isNull()) imageLogo->resize(logo.size());
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect frame = frameGeometry();
+  const QPoint at = placeOnScreen(frame.topLeft(), frame.size(), screen->availableGeometry());
+  if (at != frame.topLeft()) move(at);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   emit closeRequested();

@@ -74,6 +74,12 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The first time the window is shown its frame is known: if the frame
+  // reaches past the available screen area, the window moves inside it.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool placed_ = false;
 };
 
 // Where a window of the given outer size goes: at wanted when it fits the

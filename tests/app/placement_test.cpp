@@ -36,9 +36,11 @@ TEST(WindowPlacement, TheWindowOnASmallScreen) {
   apptest::FilledWindow filled(PriceList{}, true);
   MainWindow& w = *filled.window;
   ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 768));
-  EXPECT_EQ(w.pos(), QPoint(54, 168));
   EXPECT_EQ(w.size(), QSize(970, 600));
-  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(w.frameGeometry()));
+  // The frame, once known, lies inside the screen at its bottom right.
+  const QRect frame = w.frameGeometry();
+  EXPECT_EQ(frame.bottomRight(), QPoint(1023, 767));
+  EXPECT_LE(frame.width() - w.width(), 40);
 }
 
 }  // namespace
