@@ -50,6 +50,9 @@ class OfferView : public QObject {
   std::u16string currentOfferText() const;
   std::u16string listingText() const;
 
+  // The folder the save dialog opens in (at first the user's documents).
+  void setSaveFolder(const QString& folder) { saveFolder_ = folder; }
+
   // The sheet of the current offer, or of every free offer without one.
   OfferSheet sheet() const;
 

@@ -235,20 +235,7 @@ TEST_F(OfferViewTest, CtrlCCopiesTheOfferOfTheCurrentLine) {
   EXPECT_EQ(q16(tree().currentItem()->text(0)), u"Rani booking popust je 10%. Konačna cena: 324€");
   QTest::keyClick(&tree(), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(q16(QApplication::clipboard()->text()),
-            u"Letovalište: Sarti\n"
-            u"Kuća: Vila Marija\n"
-            u"Smena: 04.07.2024-14.07.2024\n"
-            u"Odrasli: 1\n"
-            u"Vid prevoza: Autobusom\n"
-            u"Mesto polaska: Novi Sad\n"
-            u"\n"
-            u" Smeštaj (studio) u kući Vila Marija, sa prevozom košta: 360€\n"
-            u"  Rani booking popust je 10%. Konačna cena: 324€\n"
-            u"    važi uz uplatu do 31.03.\n"
-            u"  Popust za penzionere popust je 5%. Konačna cena: 342€\n"
-            u"\n"
-            u"Datum cenovnika: 01.03.2024\n"
-            u"Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta.\n");
+            testing::copyHeading(u"Vila Marija") + testing::StudioCopy + testing::CopyEnding);
   // The discount of Vila Đurđica hangs under the sold apartment in the tree,
   // yet copies as its own unit's.
   QTest::keyClick(&tree(), Qt::Key_End);
@@ -327,16 +314,15 @@ TEST_F(OfferViewTest, CtrlShiftSSavesTheSheetUnderTheSuggestedName) {
   view().show(f.listing, f.context.selection, f.list);
   activate();
   tree().setCurrentItem(tree().topLevelItem(0));
+  view().setSaveFolder(dir.path());
   QString suggested;
   WhenShown<QFileDialog> answer("saveOfferDialog", [&](QFileDialog* dialog) {
-    suggested = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-    dialog->setDirectory(dir.path());
-    dialog->selectFile(dir.filePath(suggested));
+    suggested = dialog->selectedFiles().value(0);
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
   });
   QTest::keyClick(filled.window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_TRUE(answer.seen());
-  EXPECT_EQ(suggested, "Sarti_Vila_Marija_04.07-14.07.pdf");
+  EXPECT_EQ(suggested, dir.filePath("Sarti_Vila_Marija_04.07-14.07.pdf"));
   const std::string text =
       ostest::runCommand("pdftotext -raw '" + dir.filePath("Sarti_Vila_Marija_04.07-14.07.pdf").toStdString() + "' -");
   EXPECT_NE(text.find("Rani booking popust je 10%. Konačna cena: 324€"), std::string::npos) << text;
@@ -354,9 +340,8 @@ TEST_F(OfferViewTest, SavingIntoAReadOnlyFolderGivesAMessageAndLeavesNothing) {
   view().show(f.listing, f.context.selection, f.list);
   activate();
   apptest::MessageAnswerer messages;
+  view().setSaveFolder(locked);
   WhenShown<QFileDialog> answer("saveOfferDialog", [&](QFileDialog* dialog) {
-    dialog->setDirectory(locked);
-    dialog->selectFile(locked + "/ponuda.pdf");
     static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the Save button
   });
   QTest::keyClick(filled.window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -364,7 +349,8 @@ TEST_F(OfferViewTest, SavingIntoAReadOnlyFolderGivesAMessageAndLeavesNothing) {
   ASSERT_EQ(messages.messages.size(), 1u);
   EXPECT_EQ(messages.messages[0].caption, "Problem");
   EXPECT_EQ(messages.messages[0].text,
-            "Ponuda nije sačuvana: u fascikli " + locked + " nije moguće napraviti datoteku ponuda.pdf.");
+            "Ponuda nije sačuvana: u fascikli " + locked + " nije moguće napraviti datoteku Sarti_Sve_kuće_04.07-14.07.pdf.")
+      << messages.messages[0].text.toStdString();
   EXPECT_TRUE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -2,6 +2,9 @@
 // the window's tests.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "availability/availability.h"
 #include "offers/listing.h"
 #include "offers/offer_text.h"
@@ -39,5 +42,26 @@ struct CopyFixture {
   QuoteContext context;
   OfferListing listing;
 };
+
+// The fixture's copied texts, written out: the selection lines (with the
+// house named) and the empty line after them, the studio of Vila Marija's
+// lines, and the ending.
+inline std::u16string copyHeading(std::u16string_view house) {
+  return u"Letovali\u0161te: Sarti\n"
+         u"Ku\u0107a: " + std::u16string(house) + u"\n"
+         u"Smena: 04.07.2024-14.07.2024\n"
+         u"Odrasli: 1\n"
+         u"Vid prevoza: Autobusom\n"
+         u"Mesto polaska: Novi Sad\n"
+         u"\n";
+}
+inline const std::u16string StudioCopy =
+    u" Sme\u0161taj (studio) u ku\u0107i Vila Marija, sa prevozom ko\u0161ta: 360\u20AC\n"
+    u"  Rani booking popust je 10%. Kona\u010Dna cena: 324\u20AC\n"
+    u"    va\u017Ei uz uplatu do 31.03.\n"
+    u"  Popust za penzionere popust je 5%. Kona\u010Dna cena: 342\u20AC\n";
+inline const std::u16string CopyEnding =
+    u"\nDatum cenovnika: 01.03.2024\n"
+    u"Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Va\u0161eg agenta.\n";
 
 }  // namespace kalkulo::testing

@@ -7,44 +7,26 @@
 namespace kalkulo {
 namespace {
 
+using testing::CopyEnding;
+using testing::copyHeading;
 using testing::CopyFixture;
+using testing::StudioCopy;
 using testing::party;
-
-const std::u16string Ending =
-    u"\nDatum cenovnika: 01.03.2024\n"
-    u"Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta.\n";
 
 TEST(OfferText, OneOfferWithTwoDiscounts) {
   CopyFixture f;
   ASSERT_EQ(f.listing.offers.size(), 3u);
   EXPECT_EQ(offersText(f.listing, {0}, f.context),
-            u"Letovalište: Sarti\n"
-            u"Kuća: Vila Marija\n"
-            u"Smena: 04.07.2024-14.07.2024\n"
-            u"Odrasli: 1\n"
-            u"Vid prevoza: Autobusom\n"
-            u"Mesto polaska: Novi Sad\n"
-            u"\n"
-            u" Smeštaj (studio) u kući Vila Marija, sa prevozom košta: 360€\n"
-            u"  Rani booking popust je 10%. Konačna cena: 324€\n"
-            u"    važi uz uplatu do 31.03.\n"
-            u"  Popust za penzionere popust je 5%. Konačna cena: 342€\n" +
-                Ending);
+            copyHeading(u"Vila Marija") + StudioCopy + CopyEnding);
 }
 
 TEST(OfferText, SoldOfferKeepsItsMark) {
   CopyFixture f;
   EXPECT_EQ(offersText(f.listing, {1}, f.context),
-            u"Letovalište: Sarti\n"
-            u"Kuća: Vila Marija\n"
-            u"Smena: 04.07.2024-14.07.2024\n"
-            u"Odrasli: 1\n"
-            u"Vid prevoza: Autobusom\n"
-            u"Mesto polaska: Novi Sad\n"
-            u"\n"
-            u"(prodato) Smeštaj (apartman) u kući Vila Marija, sa prevozom košta: 310€\n"
-            u"  Taksa nije uključena\n" +
-                Ending);
+            copyHeading(u"Vila Marija") +
+                u"(prodato) Smeštaj (apartman) u kući Vila Marija, sa prevozom košta: 310€\n"
+                u"  Taksa nije uključena\n" +
+                CopyEnding);
 }
 
 TEST(OfferText, WholeListingNamesAUnitThatHasNoLineOfItsOwn) {
@@ -53,24 +35,14 @@ TEST(OfferText, WholeListingNamesAUnitThatHasNoLineOfItsOwn) {
   CopyFixture f;
   ASSERT_FALSE(f.listing.offers[2].unitLineShown);
   EXPECT_EQ(offersText(f.listing, allOffers(f.listing), f.context),
-            u"Letovalište: Sarti\n"
-            u"Kuća: Sve kuće\n"
-            u"Smena: 04.07.2024-14.07.2024\n"
-            u"Odrasli: 1\n"
-            u"Vid prevoza: Autobusom\n"
-            u"Mesto polaska: Novi Sad\n"
-            u"\n"
-            u" Smeštaj (studio) u kući Vila Marija, sa prevozom košta: 360€\n"
-            u"  Rani booking popust je 10%. Konačna cena: 324€\n"
-            u"    važi uz uplatu do 31.03.\n"
-            u"  Popust za penzionere popust je 5%. Konačna cena: 342€\n"
-            u"\n"
-            u"(prodato) Smeštaj (apartman) u kući Vila Marija, sa prevozom košta: 310€\n"
-            u"  Taksa nije uključena\n"
-            u"\n"
-            u" Smeštaj (studio) u kući Vila Đurđica\n"
-            u"  Autobus popust je 5% po osobi. Konačna cena: 325€\n" +
-                Ending);
+            copyHeading(u"Sve kuće") + StudioCopy +
+                u"\n"
+                u"(prodato) Smeštaj (apartman) u kući Vila Marija, sa prevozom košta: 310€\n"
+                u"  Taksa nije uključena\n"
+                u"\n"
+                u" Smeštaj (studio) u kući Vila Đurđica\n"
+                u"  Autobus popust je 5% po osobi. Konačna cena: 325€\n" +
+                CopyEnding);
   EXPECT_EQ(freeOffers(f.listing), (std::vector<std::size_t>{0, 2}));
 }
 
@@ -91,7 +63,7 @@ TEST(OfferText, FamilyWithOwnTransportAndNothingListed) {
             u"U ponudi ne postoji smeštaj za uneti broj putnika.\n"
             u"Promenite izabranu kuću ili povećajte broj putnika radi izlistavanja ponuda za smeštaj veće "
             u"strukture.\n" +
-                Ending);
+                CopyEnding);
 }
 
 TEST(OfferText, ShiftWithYear) {
