@@ -1,11 +1,12 @@
 #include "platform/crypto.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <memory>
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 
 namespace kalkulo {
 
@@ -54,16 +55,45 @@ bool cbc(bool encrypt, const AesBlock& key, const std::uint8_t* iv, const std::u
   return EVP_CipherFinal_ex(ctx.get(), out + done, &tail) == 1 && tail == 0;
 }
 
-// The bare block cipher on one block.
-bool block(bool encrypt, const AesBlock& key, const std::uint8_t* in, std::uint8_t* out) {
+struct CipherFree {
+  void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+
+// OpenSSL's AES-128 CBC with ciphertext stealing, fetched once; null when the
+// library does not provide it.
+const EVP_CIPHER* ctsCipher() {
+  static const std::unique_ptr<EVP_CIPHER, CipherFree> cipher{EVP_CIPHER_fetch(nullptr, "AES-128-CBC-CTS", nullptr)};
+  return cipher.get();
+}
+
+// CBC with ciphertext stealing (CS2) over 16 to ChunkSize bytes, in one call
+// as the library requires. False when the library fails.
+bool cts(bool encrypt, const AesBlock& key, const std::uint8_t* iv, const std::uint8_t* in, std::size_t size,
+         std::uint8_t* out) {
+  char mode[] = "CS2";
+  const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_CIPHER_PARAM_CTS_MODE, mode, 0),
+                               OSSL_PARAM_construct_end()};
   CipherCtx ctx{EVP_CIPHER_CTX_new()};
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
+  int written = 0;
+  int tail = 0;
+  return ctx && ctsCipher() != nullptr &&
+         EVP_CipherInit_ex2(ctx.get(), ctsCipher(), key.data(), iv, encrypt ? 1 : 0, params) == 1 &&
+         EVP_CipherUpdate(ctx.get(), out, &written, in, static_cast<int>(size)) == 1 &&
+         static_cast<std::size_t>(written) == size && EVP_CipherFinal_ex(ctx.get(), out + size, &tail) == 1 &&
+         tail == 0;
+}
+
+// The whole cipher over n >= 16 bytes. Stealing touches only the last two
+// blocks, so a text longer than one library call takes runs plain CBC over
+// its leading blocks and the stealing cipher over the rest, chained on the
+// last ciphertext block before it.
+bool cipherCts(bool encrypt, const CipherKey& key, const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+  const std::size_t head = n <= ChunkSize ? 0 : (n / BlockSize - 1) * BlockSize;
+  if (!cbc(encrypt, key.key, key.iv.data(), in, head, out)) {
     return false;
   }
-  int written = 0;
-  return EVP_CipherUpdate(ctx.get(), out, &written, in, static_cast<int>(BlockSize)) == 1 &&
-         written == static_cast<int>(BlockSize);
+  const std::uint8_t* chain = head == 0 ? key.iv.data() : (encrypt ? out : in) + head - BlockSize;
+  return cts(encrypt, key.key, chain, in + head, n - head, out + head);
 }
 
 }  // namespace
@@ -85,49 +115,10 @@ std::optional<AesBlock> parseHexBlock(std::string_view hex) {
 }
 
 void decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain, const CipherKey& key) {
-  const std::size_t n = std::min(cipher.size(), plain.size());
-  const std::size_t q = n / BlockSize;
-  const std::size_t r = n % BlockSize;
-  std::uint8_t* out = plain.data();
-  const auto fail = [&plain] { std::fill(plain.begin(), plain.end(), std::uint8_t{0}); };
-  if (q == 0 || plain.size() != cipher.size()) {
-    // Shorter than one block: nothing can be decoded.
-    fail();
-    return;
-  }
-  const std::uint8_t* in = cipher.data();
-  if (r == 0) {
-    if (!cbc(false, key.key, key.iv.data(), in, n, out)) {
-      fail();
-    }
-    return;
-  }
-
-  // Blocks 1 .. q-1 are plain CBC; the chaining value for block q is the
-  // ciphertext block before it (or the IV when there is none).
-  const std::size_t head = (q - 1) * BlockSize;
-  const std::uint8_t* chain = q == 1 ? key.iv.data() : in + head - BlockSize;
-  const std::uint8_t* z = in + head;              // the last full block
-  const std::uint8_t* w = in + head + BlockSize;  // the r bytes after it
-
-  AesBlock x{};
-  AesBlock y{};
-  AesBlock last{};
-  if (!cbc(false, key.key, key.iv.data(), in, head, out) || !block(false, key.key, z, x.data())) {
-    fail();
-    return;
-  }
-  for (std::size_t i = 0; i < r; ++i) {
-    out[head + BlockSize + i] = static_cast<std::uint8_t>(w[i] ^ x[i]);
-    y[i] = w[i];
-  }
-  std::copy(x.begin() + static_cast<std::ptrdiff_t>(r), x.end(), y.begin() + static_cast<std::ptrdiff_t>(r));
-  if (!block(false, key.key, y.data(), last.data())) {
-    fail();
-    return;
-  }
-  for (std::size_t i = 0; i < BlockSize; ++i) {
-    out[head + i] = static_cast<std::uint8_t>(last[i] ^ chain[i]);
+  // Shorter than one block, nothing can be decoded.
+  if (cipher.size() < BlockSize || plain.size() != cipher.size() ||
+      !cipherCts(false, key, cipher.data(), cipher.size(), plain.data())) {
+    std::fill(plain.begin(), plain.end(), std::uint8_t{0});
   }
 }
 
@@ -138,42 +129,11 @@ std::vector<std::uint8_t> decryptCts(std::span<const std::uint8_t> cipher, const
 }
 
 std::vector<std::uint8_t> encryptCts(std::span<const std::uint8_t> plain, const CipherKey& key) {
-  const std::size_t n = plain.size();
-  if (n < BlockSize) {
+  if (plain.size() < BlockSize) {
     return {};
   }
-  std::vector<std::uint8_t> cipher(n, 0);
-  const std::size_t q = n / BlockSize;
-  const std::size_t r = n % BlockSize;
-  const std::uint8_t* in = plain.data();
-  std::uint8_t* out = cipher.data();
-  if (r == 0) {
-    return cbc(true, key.key, key.iv.data(), in, n, out) ? cipher : std::vector<std::uint8_t>{};
-  }
-
-  const std::size_t head = (q - 1) * BlockSize;
-  if (!cbc(true, key.key, key.iv.data(), in, head, out)) {
-    return {};
-  }
-  const std::uint8_t* chain = q == 1 ? key.iv.data() : out + head - BlockSize;
-  // Y = E(P_q xor chain); its first r bytes are stored last (W), the rest,
-  // with the short block folded into the front, is enciphered once more (Z).
-  AesBlock y{};
-  for (std::size_t i = 0; i < BlockSize; ++i) {
-    y[i] = static_cast<std::uint8_t>(in[head + i] ^ chain[i]);
-  }
-  if (!block(true, key.key, y.data(), y.data())) {
-    return {};
-  }
-  AesBlock x = y;
-  for (std::size_t i = 0; i < r; ++i) {
-    out[head + BlockSize + i] = y[i];
-    x[i] = static_cast<std::uint8_t>(in[head + BlockSize + i] ^ y[i]);
-  }
-  if (!block(true, key.key, x.data(), out + head)) {
-    return {};
-  }
-  return cipher;
+  std::vector<std::uint8_t> cipher(plain.size(), 0);
+  return cipherCts(true, key, plain.data(), plain.size(), cipher.data()) ? cipher : std::vector<std::uint8_t>{};
 }
 
 }  // namespace kalkulo

@@ -1,5 +1,5 @@
 // AES-128 in CBC mode with ciphertext stealing (variant CS2): the cipher of
-// the price-list file. OpenSSL does the block cipher; the stealing is ours.
+// the price-list file, as OpenSSL provides it.
 #pragma once
 
 #include <array>
