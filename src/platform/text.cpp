@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <utf8.h>
@@ -72,12 +73,13 @@ std::size_t convertUtf8(std::string_view utf8, char16_t* const out) {
       ++it;
       continue;
     }
-    // The library validates every other sequence; an invalid or truncated
-    // one becomes one U+FFFD, together with the continuation bytes that
-    // follow its first byte.
-    std::uint32_t cp = 0;
-    const char* seq = it;
-    if (utf8::internal::validate_next(seq, end, cp) == utf8::internal::UTF8_OK) {
+    // The library validates every other sequence (one is at most four bytes
+    // long, so the first invalid place within four bytes is past it when it
+    // is valid); an invalid or truncated one becomes one U+FFFD, together
+    // with the continuation bytes that follow its first byte.
+    const char* const window = it + std::min<std::ptrdiff_t>(4, end - it);
+    if (utf8::find_invalid(it, window) != it) {
+      std::uint32_t cp = utf8::unchecked::next(it);
       if (cp < 0x10000) {
         *dst++ = static_cast<char16_t>(cp);
       } else {
@@ -85,11 +87,10 @@ std::size_t convertUtf8(std::string_view utf8, char16_t* const out) {
         *dst++ = static_cast<char16_t>(0xD800 + (cp >> 10));
         *dst++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
       }
-      it = seq;
     } else {
       *dst++ = ReplacementChar;
       ++it;
-      while (it != end && utf8::internal::is_trail(*it)) {
+      while (it != end && (static_cast<unsigned char>(*it) & 0xC0) == 0x80) {
         ++it;
       }
     }
