@@ -1,12 +1,11 @@
 #include "offers/listing.h"
 
 #include <algorithm>
-#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "offers/quote.h"
-#include "offers/same_text.h"
 #include "platform/text.h"
 
 namespace kalkulo {
@@ -19,9 +18,7 @@ constexpr std::u16string_view SoldPrefix = u"(prodato)";
 constexpr std::size_t FirstShiftColumn = 9;
 
 // Sold keys of the selected shift, gathered on the first lookup only, so that
-// listing many units against a long availability file stays linear. An open
-// addressing table of the record keys with their hashes (no allocation per
-// key, and a probe reads a key's text only when the hashes agree).
+// listing many units against a long availability file stays linear.
 class SoldKeys {
  public:
   SoldKeys(const Availability& availability, std::u16string_view shift)
@@ -32,63 +29,20 @@ class SoldKeys {
       return false;
     }
     if (!built_) {
-      build();
-    }
-    if (slots_.empty()) {
-      return false;
-    }
-    const std::size_t h = hash(unitKey);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if (slot.key == nullptr) {
-        return false;
-      }
-      if (slot.hash == h && *slot.key == unitKey) {
-        return true;
+      built_ = true;
+      for (const UnitAvailability& u : records_->units) {
+        if (u.available == 0) {
+          keys_.insert(u.unitKey);
+        }
       }
     }
+    return keys_.contains(unitKey);
   }
 
  private:
-  struct Slot {
-    std::size_t hash = 0;
-    const std::u16string* key = nullptr;
-  };
-
-  static std::size_t hash(std::u16string_view key) { return std::hash<std::u16string_view>{}(key); }
-
-  void build() {
-    built_ = true;
-    std::size_t sold = 0;
-    for (const UnitAvailability& u : records_->units) {
-      sold += u.available == 0 ? 1 : 0;
-    }
-    if (sold == 0) {
-      return;
-    }
-    std::size_t size = 16;
-    while (size < 2 * sold) {
-      size *= 2;
-    }
-    slots_.assign(size, Slot{});
-    mask_ = size - 1;
-    for (const UnitAvailability& u : records_->units) {
-      if (u.available != 0) {
-        continue;
-      }
-      const std::size_t h = hash(u.unitKey);
-      std::size_t i = h & mask_;
-      while (slots_[i].key != nullptr) {  // duplicates may take a slot each
-        i = (i + 1) & mask_;
-      }
-      slots_[i] = Slot{h, &u.unitKey};
-    }
-  }
-
   const ShiftAvailability* records_;
   bool built_ = false;
-  std::vector<Slot> slots_;  // at most half full
-  std::size_t mask_ = 0;
+  std::unordered_set<std::u16string_view> keys_;  // views into the availability records
 };
 
 // Calls emit(piece, index) for each piece of a description cut at the line
@@ -226,7 +180,7 @@ std::vector<OfferListing> listOffersOfShifts(const PriceList& list, const Select
   // first unit row should be, and the walk never reads past the last row.
   std::size_t r = table.firstRow();
   while (r + 1 < end) {
-    if (!sameText(table.cell(r, 1), HeaderRowKey)) {
+    if (table.cell(r, 1) != HeaderRowKey) {
       ++r;
       continue;
     }
@@ -237,11 +191,11 @@ std::vector<OfferListing> listOffersOfShifts(const PriceList& list, const Select
     }
     for (r += 2; r < end; ++r) {
       const std::u16string_view resort = table.cell(r, 1);
-      if (sameText(resort, HeaderRowKey)) {
+      if (resort == HeaderRowKey) {
         break;
       }
       // A row of another resort never fits; spare it the pricing.
-      if (sameText(resort, selection.resort)) {
+      if (resort == selection.resort) {
         for (const auto& [shift, column] : found) {
           listers[shift].listUnit(r, column);
         }

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "offers/dates.h"
-#include "offers/same_text.h"
 #include "platform/text.h"
 
 namespace kalkulo {
@@ -112,11 +111,11 @@ UnitPricer::UnitPricer(const PriceList& list, const SelectionState& selection)
 // them, so that rows of other houses or sizes cost no read of it.
 bool UnitPricer::fitsHouseAndSize(std::size_t row) const {
   const TextTable& table = list_.accommodationTable;
-  if (!allHouses_ && !sameText(table.cell(row, 2), selection_.house)) {
+  if (!allHouses_ && table.cell(row, 2) != selection_.house) {
     return false;
   }
   const std::u16string_view capacity = table.cell(row, 4);
-  const bool exactSize = sameText(capacity, totalText_);
+  const bool exactSize = capacity == totalText_;
   const bool loneAdult = loneAdultOutOfSeason_ && capacity == u"2";
   const bool extraSmallChild =
       selection_.childrenUnder6 > 0 && capacity == totalLessOneText_ && readInteger(table.cell(row, 5)) > 0;
@@ -124,7 +123,7 @@ bool UnitPricer::fitsHouseAndSize(std::size_t row) const {
 }
 
 std::optional<UnitQuote> UnitPricer::quote(std::size_t row, std::size_t shiftColumn) const {
-  if (!sameText(list_.accommodationTable.cell(row, 1), selection_.resort)) {
+  if (list_.accommodationTable.cell(row, 1) != selection_.resort) {
     return std::nullopt;
   }
   return quoteOfResortRow(row, shiftColumn);
