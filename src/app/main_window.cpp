@@ -9,6 +9,7 @@
 #include "app/artwork.h"
 #include "app/offer_view.h"
 #include "app/qt_text.h"
+#include "pricelist/format.h"
 
 namespace kalkulo {
 
@@ -77,7 +78,7 @@ void addItems(QComboBox* combo, std::initializer_list<const char*> items) {
 
 MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int height) : QWidget(nullptr) {
   setObjectName(QStringLiteral("mainWindow"));
-  setWindowTitle(QStringLiteral("Veluna Kalkulo"));
+  setWindowTitle(toQString(AppTitle));
   setWindowIcon(programIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -31,7 +31,7 @@ class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // buildMainWindow: the window titled "Veluna Kalkulo" at (left, top) with
+  // buildMainWindow: the window titled AppTitle at (left, top) with
   // a fixed client area of width x height, and the controls in their order of
   // creation. The caller shows it.
   MainWindow(const Fonts& fonts, int left, int top, int width, int height);

@@ -7,15 +7,13 @@
 
 #include "offers/quote.h"
 #include "platform/text.h"
+#include "pricelist/format.h"
 
 namespace kalkulo {
 
 namespace {
 
-constexpr std::u16string_view HeaderRowKey = u"grad";
-constexpr std::u16string_view LineMarker = u"(novi_red)";
 constexpr std::u16string_view SoldPrefix = u"(prodato)";
-constexpr std::size_t FirstShiftColumn = 9;
 
 // Sold keys of the selected shift, gathered on the first lookup only, so that
 // listing many units against a long availability file stays linear.
@@ -78,7 +76,7 @@ class ShiftColumns {
     found_.clear();
     const std::size_t lastField =
         std::min(list.priceListColumnCount, fieldCount(list.accommodationTable.rowText(row), u","));
-    for (std::size_t f = FirstShiftColumn; f <= lastField; ++f) {
+    for (std::size_t f = FirstPriceField; f <= lastField; ++f) {
       const auto it = index_.find(list.accommodationTable.cell(row, f));
       if (it == index_.end()) {
         continue;
@@ -180,18 +178,18 @@ std::vector<OfferListing> listOffersOfShifts(const PriceList& list, const Select
   // first unit row should be, and the walk never reads past the last row.
   std::size_t r = table.firstRow();
   while (r + 1 < end) {
-    if (table.cell(r, 1) != HeaderRowKey) {
+    if (table.cell(r, 1) != ColumnHeaderKey) {
       ++r;
       continue;
     }
     const std::vector<std::pair<std::size_t, std::size_t>>& found = columns.find(list, r);
-    if (found.empty() || table.cell(r + 1, 1) == HeaderRowKey) {
+    if (found.empty() || table.cell(r + 1, 1) == ColumnHeaderKey) {
       ++r;
       continue;
     }
     for (r += 2; r < end; ++r) {
       const std::u16string_view resort = table.cell(r, 1);
-      if (resort == HeaderRowKey) {
+      if (resort == ColumnHeaderKey) {
         break;
       }
       // A row of another resort never fits; spare it the pricing.

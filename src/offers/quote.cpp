@@ -5,6 +5,7 @@
 
 #include "offers/dates.h"
 #include "platform/text.h"
+#include "pricelist/format.h"
 
 namespace kalkulo {
 
@@ -43,8 +44,6 @@ std::int64_t mul(std::int64_t a, std::int64_t b) {
 }
 
 double real(std::int64_t v) { return static_cast<double>(v); }
-
-constexpr std::u16string_view SplitMarker = u"*/";
 
 }  // namespace
 
@@ -144,9 +143,9 @@ std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size
 
   // Base price. A split cell "first*/second" holds the per-person amount of
   // the euro reckoning (by bus) and the per-bed amount for own transport.
-  if (cell.find(SplitMarker) != std::u16string_view::npos) {
-    const std::int64_t first = readInteger(field(cell, SplitMarker, 1));
-    const std::int64_t second = readInteger(field(cell, SplitMarker, 2));
+  if (cell.find(SplitPriceMarker) != std::u16string_view::npos) {
+    const std::int64_t first = readInteger(field(cell, SplitPriceMarker, 1));
+    const std::int64_t second = readInteger(field(cell, SplitPriceMarker, 2));
     if (!selection_.byBus) {
       q.basePrice = sub(mul(second, q.capacity), mul(total, deduction_));
       q.discountKind = PercentDiscountKind;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "pricelist/format.h"
 #include "pricelist/header.h"
 #include "pricelist/lines.h"
 
@@ -34,9 +35,6 @@ constexpr std::array<std::u16string_view, 13> MonthNames = {
     u"",     u"Januar",  u"Februar", u"Mart",      u"April",   u"Maj",      u"Jun",
     u"Jul",  u"Avgust",  u"Septembar", u"Oktobar", u"Novembar", u"Decembar"};
 
-// The first price column of a block.
-constexpr std::size_t FirstPriceField = 9;
-
 std::int32_t toInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                             std::numeric_limits<std::int32_t>::max()));
@@ -50,18 +48,6 @@ std::size_t gridWidth(std::u16string_view text) {
   return 1 + static_cast<std::size_t>(std::count(line1.begin(), line1.end(), u','));
 }
 
-bool isTransportKeyword(std::u16string_view key) {
-  return key == u"cene prevoza" || key == u"mesto polaska" || key == detail::HeaderKey;
-}
-
-bool isPercentKeyword(std::u16string_view key) {
-  return key == u"klase procentualnih popusta na zakup" || key == u"klasa popusta";
-}
-
-bool isEuroKeyword(std::u16string_view key) {
-  return key == u"klase popusta u evrima" || key == u"klasa popusta";
-}
-
 // Sizes the accommodation table for the rest of the text, so that a large
 // list is copied once: each row keeps at most its line and one comma, and one
 // field entry per comma plus two per row.
@@ -71,41 +57,37 @@ void reserveAccommodation(std::u16string_view rest, TextTable& table) {
   table.reserve(rest.size() + lines, commas + 2 * lines, lines);
 }
 
-// Reads the four sections in one pass. Each section ends at its terminator
-// line; a text with fewer than four terminators leaves the later sections
-// empty, and lines after the fourth terminator are not read.
+// Reads the sections in one pass. Each section ends at its terminator line;
+// a text with fewer terminators than sections leaves the later sections
+// empty, and lines after the last section's terminator are not read.
 void readSections(std::u16string_view text, PriceList& list) {
   LineCursor cursor(text);
   std::u16string_view line;
   int section = 1;
-  while (section <= 4 && cursor.next(line)) {
+  while (section <= SectionCount && cursor.next(line)) {
     const std::u16string_view key = lineKey(line);
-    if (key == detail::TerminatorKey) {
+    if (key == TerminatorKey) {
       ++section;
-      if (section == 4) {
+      if (section == SectionCount) {
         reserveAccommodation(text.substr(cursor.position()), list.accommodationTable);
       }
       continue;
     }
+    if (isSectionCaption(section, key)) {
+      continue;
+    }
     switch (section) {
       case 1:
-        if (!isTransportKeyword(key)) {
-          list.transportPrices.push_back(TransportPrice{std::u16string(key),
-                                                        toInt32(readInteger(commaField(line, 2))),
-                                                        toInt32(readInteger(commaField(line, 3)))});
-        }
+        list.transportPrices.push_back(TransportPrice{std::u16string(key), toInt32(readInteger(commaField(line, 2))),
+                                                      toInt32(readInteger(commaField(line, 3)))});
         break;
       case 2:
-        if (!isPercentKeyword(key)) {
-          list.percentDiscountClasses.push_back(PercentDiscountClass{
-              toInt32(readInteger(key)), std::u16string(commaField(line, 2)), std::u16string(commaField(line, 3)),
-              toInt32(readInteger(commaField(line, 4))), std::u16string(commaField(line, 5))});
-        }
+        list.percentDiscountClasses.push_back(PercentDiscountClass{
+            toInt32(readInteger(key)), std::u16string(commaField(line, 2)), std::u16string(commaField(line, 3)),
+            toInt32(readInteger(commaField(line, 4))), std::u16string(commaField(line, 5))});
         break;
       case 3:
-        if (!isEuroKeyword(key)) {
-          list.euroDiscountTable.appendRow(line);
-        }
+        list.euroDiscountTable.appendRow(line);
         break;
       default:
         if (!commaField(line, FirstPriceField).empty()) {
@@ -129,7 +111,7 @@ void buildResorts(PriceList& list) {
   std::vector<std::unordered_set<std::u16string_view>> housesSeen;
   for (std::size_t r = table.firstRow(); table.hasRow(r); ++r) {
     const std::u16string_view resort = table.cell(r, 1);
-    if (resort.empty() || resort == detail::ColumnHeaderKey) {
+    if (resort.empty() || resort == ColumnHeaderKey) {
       continue;
     }
     const std::u16string_view house = table.cell(r, 2);
@@ -226,7 +208,7 @@ void buildMonths(PriceList& list) {
   Names names;
   const TextTable& table = list.accommodationTable;
   for (std::size_t h = table.firstRow(); table.hasRow(h); ++h) {
-    if (table.cell(h, 1) != detail::ColumnHeaderKey || !table.hasRow(h + 2)) {
+    if (table.cell(h, 1) != ColumnHeaderKey || !table.hasRow(h + 2)) {
       continue;
     }
     const std::u16string_view resort = table.cell(h + 2, 1);

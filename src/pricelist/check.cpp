@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "pricelist/calendar.h"
+#include "pricelist/format.h"
 #include "pricelist/header.h"
 #include "pricelist/lines.h"
 
@@ -16,10 +17,6 @@ namespace {
 using detail::commaField;
 using detail::LineCursor;
 using detail::lineKey;
-
-constexpr std::size_t FirstPriceField = 9;
-constexpr std::size_t DateWindow = 30;
-constexpr int SectionCount = 4;
 
 std::string quoted(std::u16string_view text) {
   std::string out(1, '"');
@@ -132,26 +129,26 @@ class Checker {
         line1_ = line;
       }
       const std::u16string_view key = lineKey(line);
-      if (key == detail::TerminatorKey) {
+      if (key == TerminatorKey) {
         ++terminators;
         if (terminators > SectionCount) {
-          report(lineNo, "surplus terminator line after the 4th; it is not read");
+          report(lineNo, "surplus terminator line after the " + number(SectionCount) + "th; it is not read");
         }
         continue;
       }
       switch (terminators) {
         case 0:
-          if (key != u"cene prevoza" && key != u"mesto polaska" && key != detail::HeaderKey) {
+          if (!isSectionCaption(1, key)) {
             places_.insert(key);
           }
           break;
         case 1:
-          if (key != u"klase procentualnih popusta na zakup" && key != u"klasa popusta") {
+          if (!isSectionCaption(2, key)) {
             percentClasses_.insert(readInteger(key));
           }
           break;
         case 2:
-          if (key != u"klase popusta u evrima" && key != u"klasa popusta") {
+          if (!isSectionCaption(3, key)) {
             if (!haveEuroHeader_) {
               euroHeader_ = {lineNo, line};
               haveEuroHeader_ = true;
@@ -163,8 +160,9 @@ class Checker {
         case 3:
           if (!commaField(line, FirstPriceField).empty()) {
             rows_.push_back({lineNo, line});
-          } else if (key == detail::ColumnHeaderKey) {
-            report(lineNo, "column-header row with an empty field 9 is dropped; the rows below join the previous block");
+          } else if (key == ColumnHeaderKey) {
+            report(lineNo, "column-header row with an empty field " + std::to_string(FirstPriceField) +
+                               " is dropped; the rows below join the previous block");
           }
           break;
         default:
@@ -177,29 +175,32 @@ class Checker {
 
   void checkTerminators() {
     if (terminators_ < SectionCount) {
-      report(lastLine_, "missing terminator line: the text has " + std::to_string(terminators_) +
-                            " of the 4 \"@\" lines that end its sections");
+      report(lastLine_, "missing terminator line: the text has " + number(terminators_) + " of the " +
+                            number(SectionCount) + " " + quoted(TerminatorKey) + " lines that end its sections");
     }
   }
 
   void checkHeader() {
     const std::size_t fields = fieldCount(line1_, u",");
-    if (fields < 6) {
-      report(1, "header line has " + fieldsText(fields) + "; at least 6 are needed (field 6 holds the season's year)");
+    if (fields < HeaderYearField) {
+      report(1, "header line has " + fieldsText(fields) + "; at least " + std::to_string(HeaderYearField) +
+                    " are needed (field " + std::to_string(HeaderYearField) + " holds the season's year)");
     } else if (!isCalendarYear(year_)) {
-      report(1, "season's year " + quoted(commaField(line1_, 6)) + " is not a year from 1601 to 9999");
+      report(1, "season's year " + quoted(commaField(line1_, HeaderYearField)) + " is not a year from 1601 to 9999");
     }
     if (fields < FirstPriceField) {
-      report(1, "grid is " + fieldsText(fields) + " wide; price columns start at field 9");
+      report(1, "grid is " + fieldsText(fields) + " wide; price columns start at field " + std::to_string(FirstPriceField));
     }
-    // Field 2 of the whole text must end within its first 30 characters.
+    // The date field of the whole text must end within its first DateWindow
+    // characters.
     const std::size_t first = text_.find(u',');
     if (first != std::u16string_view::npos) {
       const std::size_t second = text_.find(u',', first + 1);
       const std::size_t end = second == std::u16string_view::npos ? text_.size() : second;
       if (end > DateWindow) {
         report(1, "price-list date " + quoted(commaField(line1_, 2)) +
-                      " ends after character 30 of the text; only " + quoted(readHeader(text_).priceListDate) +
+                      " ends after character " + std::to_string(DateWindow) + " of the text; only " +
+                      quoted(readHeader(text_).priceListDate) +
                       " is used");
       }
     }
@@ -266,16 +267,17 @@ class Checker {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       const StoredRow& row = rows_[i];
       const std::u16string_view key = lineKey(row.text);
-      if (key == detail::ColumnHeaderKey) {
+      if (key == ColumnHeaderKey) {
         inBlock = true;
         const bool subHeader = i + 1 < rows_.size() && lineKey(rows_[i + 1].text).empty();
         if (!subHeader) {
           report(row.line,
                  "block has no sub-header row (the row after a column-header row must have an empty field 1 and a "
-                 "non-empty field 9)");
+                 "non-empty field " +
+                     std::to_string(FirstPriceField) + ")");
         }
         const bool unitRow = i + 2 < rows_.size() && !lineKey(rows_[i + 2].text).empty() &&
-                             lineKey(rows_[i + 2].text) != detail::ColumnHeaderKey;
+                             lineKey(rows_[i + 2].text) != ColumnHeaderKey;
         if (!unitRow) {
           report(row.line,
                  "block has no unit row (the block's resort and house come from the second row after the "

@@ -4,19 +4,11 @@
 
 namespace kalkulo {
 
-namespace {
-// The date is read from this many characters at the start of the text.
-constexpr std::size_t DateWindow = 30;
-}  // namespace
-
 PriceListHeader readHeader(std::u16string_view priceListText) {
   PriceListHeader header;
-  header.priceListDate = std::u16string(field(leftChars(priceListText, DateWindow), u",", 2));
-  // Fields 4 and 6 are counted in the whole text: with a header line of six
-  // fields, field 6 runs on into line 2, and the integer reader stops at the
-  // line end.
-  header.requiredVersion = std::u16string(field(priceListText, u",", 4));
-  header.priceListYear = readInteger(field(priceListText, u",", 6));
+  header.priceListDate = std::u16string(field(leftChars(priceListText, DateWindow), u",", HeaderDateField));
+  header.requiredVersion = std::u16string(field(priceListText, u",", HeaderVersionField));
+  header.priceListYear = readInteger(field(priceListText, u",", HeaderYearField));
   return header;
 }
 

@@ -6,19 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "kalkulo_version.h"
+#include "pricelist/format.h"
 
 namespace kalkulo {
 
-inline constexpr std::u16string_view AppVersion = KalkuloVersion16;
-inline constexpr std::u16string_view PlatformTag = u"x64";
-inline constexpr std::u16string_view AppTitle = u"Veluna Kalkulo";
+// The caption of the price-list date in the window title (and on an offer sheet).
 inline constexpr std::u16string_view PriceListDateCaption = u"Datum cenovnika";
 
 struct PriceListHeader {
-  std::u16string priceListDate;    // field 2 of the first 30 characters
-  std::int64_t priceListYear = 0;  // field 6 of the whole text, integer reader
-  std::u16string requiredVersion;  // field 4 of the whole text
+  std::u16string priceListDate;    // HeaderDateField of the first DateWindow characters
+  std::int64_t priceListYear = 0;  // HeaderYearField of the whole text, integer reader
+  std::u16string requiredVersion;  // HeaderVersionField of the whole text
 };
 
 PriceListHeader readHeader(std::u16string_view priceListText);

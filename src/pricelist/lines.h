@@ -85,8 +85,4 @@ inline std::u16string_view commaField(std::u16string_view line, std::size_t k) {
   return comma == std::u16string_view::npos ? line.substr(start) : line.substr(start, comma - start);
 }
 
-inline constexpr std::u16string_view TerminatorKey = u"@";
-inline constexpr std::u16string_view ColumnHeaderKey = u"grad";
-inline constexpr std::u16string_view HeaderKey = u"datum cenovnika";
-
 }  // namespace kalkulo::detail
