@@ -89,7 +89,7 @@ void BM_TouchEveryRow(benchmark::State& state) {
   const TextTable& table = list.accommodationTable;
   for (auto _ : state) {
     std::size_t sum = 0;
-    for (std::size_t r = table.firstRow(); r <= table.lastRow(); ++r) {
+    for (std::size_t r = table.firstRow(); r < table.endRow(); ++r) {
       const std::u16string_view f = table.cell(r, 1);
       sum += f.size() + (f.empty() ? 0 : f[0]);
     }

@@ -1,6 +1,6 @@
 // A rectangle of texts addressed by row number and field number, kept as the
 // lines stood in the price list. Field numbers run from 1 to columnCount();
-// row numbers from firstRow() to lastRow(). Reading outside the rectangle, or
+// row numbers from firstRow() up to, not including, endRow(). Reading outside the rectangle, or
 // a field that the line did not have, gives the empty text.
 #pragma once
 
@@ -25,10 +25,11 @@ class TextTable {
   // per row) and rows rows. Only a hint; appending works without it.
   void reserve(std::size_t chars, std::size_t fields, std::size_t rows);
 
-  // Row numbers of this table; lastRow() < firstRow() when it has no row.
+  // Row numbers of this table: firstRow() to endRow() - 1, so that
+  // endRow() == firstRow() when it has no row.
   std::size_t firstRow() const { return firstRow_; }
   std::size_t rowCount() const { return rowStart_.empty() ? 0 : rowStart_.size() - 1; }
-  std::size_t lastRow() const { return firstRow_ + rowCount() - 1; }
+  std::size_t endRow() const { return firstRow_ + rowCount(); }
   bool hasRow(std::size_t row) const { return row >= firstRow_ && row - firstRow_ < rowCount(); }
   std::size_t columnCount() const { return columnCount_; }
 

@@ -19,7 +19,7 @@ TEST(TextTable, CellsAndBounds) {
   table.reserve(100, 100, 10);      // a hint only; rows stay as they are
   table.appendRow(u",,,");
   ASSERT_EQ(table.rowCount(), 4u);
-  EXPECT_EQ(table.lastRow(), 4u);
+  EXPECT_EQ(table.endRow(), 5u);
   struct Case {
     std::size_t row;
     std::size_t field;
@@ -36,6 +36,24 @@ TEST(TextTable, CellsAndBounds) {
   EXPECT_EQ(utf16ToUtf8(table.rowText(4)), ",,,");
   EXPECT_EQ(utf16ToUtf8(table.rowText(9)), "");
   EXPECT_GT(table.memoryBytes(), sizeof(TextTable));
+}
+
+// The row range is empty for a table without rows, also when its first row is
+// 0, so that a loop over it reads nothing.
+TEST(TextTable, RowRangeOfATableWithoutRows) {
+  for (const std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+    TextTable table(first, 3);
+    EXPECT_EQ(table.endRow(), first) << first;
+    std::size_t visited = 0;
+    for (std::size_t r = table.firstRow(); r < table.endRow(); ++r) {
+      ++visited;
+    }
+    EXPECT_EQ(visited, 0u) << first;
+    table.appendRow(u"a,b");
+    EXPECT_EQ(table.endRow(), first + 1) << first;
+    EXPECT_TRUE(table.hasRow(table.endRow() - 1));
+    EXPECT_FALSE(table.hasRow(table.endRow()));
+  }
 }
 
 TEST(TextTable, NoRowsAndNoColumns) {
