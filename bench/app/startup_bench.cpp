@@ -1,4 +1,5 @@
-// From start to the first listed offers: the real program on the sample price
+// From start to the first listed offers: the program's start-up and window
+// (in kalkulo_screenshot, which reports the listing) on the sample price
 // list (local copy present, a local FTP server for the date check and the
 // availability), against a Qt program that only opens an empty window, both
 // started as processes in the same run and timed until they report.
@@ -19,11 +20,12 @@
 namespace kalkulo {
 namespace {
 
-// Starts program in directory with the extra environment, waits for a line
-// that begins with marker, and returns the seconds until then; the process
-// is then waited for. Negative when the marker never came.
-double timeUntilLine(const std::string& program, const std::string& directory, const std::vector<std::string>& env,
-                     const std::string& marker) {
+// Starts program (with at most one argument) in directory with the extra
+// environment, waits for a line that begins with marker, and returns the
+// seconds until then; the process is then waited for. Negative when the
+// marker never came.
+double timeUntilLine(const std::string& program, const std::string& argument, const std::string& directory,
+                     const std::vector<std::string>& env, const std::string& marker) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const auto start = std::chrono::steady_clock::now();
@@ -36,7 +38,11 @@ double timeUntilLine(const std::string& program, const std::string& directory, c
     close(fds[1]);
     if (chdir(directory.c_str()) != 0) _exit(127);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (argument.empty()) {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(fds[1]);
@@ -72,13 +78,12 @@ struct Setup {
 const std::vector<std::string> Platform = {"QT_QPA_PLATFORM=offscreen"};
 
 double runKalkulo(const Setup& setup) {
-  std::vector<std::string> env = Platform;
-  env.push_back("KALKULO_SCREENSHOT=" + (setup.work / "window.png").string());
-  return timeUntilLine(KALKULO_PROGRAM, setup.work.path().string(), env, "kalkulo: title");
+  return timeUntilLine(KALKULO_SCREENSHOT_PROGRAM, (setup.work / "window.png").string(), setup.work.path().string(),
+                       Platform, "kalkulo: title");
 }
 
 double runEmptyWindow(const Setup& setup) {
-  return timeUntilLine(EMPTY_WINDOW_PROGRAM, setup.work.path().string(), Platform, "shown");
+  return timeUntilLine(EMPTY_WINDOW_PROGRAM, "", setup.work.path().string(), Platform, "shown");
 }
 
 // Both programs in turn in every iteration; the iteration's time is Kalkulo's,

@@ -1,6 +1,7 @@
-// The real program under Xvfb, against a local FTP server: it downloads the
-// price list, shows its window with the title built from the header, lists
-// offers, and ends with exit code 0 when its window is closed.
+// The program's start-up and window under Xvfb (in kalkulo_screenshot, which
+// closes the window once offers are listed), against a local FTP server: it
+// downloads the price list, shows its window with the title built from the
+// header, lists offers, and ends with exit code 0 when its window is closed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -37,9 +38,9 @@ TEST(SmokeTest, TheProgramUnderXvfbListsOffersWithItsTitle) {
                      apptest::settingsFileText(server.port(), ftptest::TestUser, ftptest::TestPassword));
 
   const std::filesystem::path shot = work / "window.png";
-  const std::string command = "cd " + quoted(work.path().string()) + " && env -u QT_QPA_PLATFORM KALKULO_SCREENSHOT=" +
-                              quoted(shot.string()) + " timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' " +
-                              quoted(KALKULO_PROGRAM) + " 2>&1";
+  const std::string command = "cd " + quoted(work.path().string()) +
+                              " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                              quoted(KALKULO_SCREENSHOT_PROGRAM) + " " + quoted(shot.string()) + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
