@@ -1,5 +1,5 @@
-// libFuzzer entry point; the work is in harness.h.
-#include "harness.h"
+// libFuzzer entry point; the work is in tests/support/fuzz_harness.h.
+#include "support/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kalkulo::fuzz::decodeInput(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -1,8 +1,8 @@
-// libFuzzer entry point; the work is in harness.h. The settings files lie in
+// libFuzzer entry point; the work is in tests/support/fuzz_harness.h. The settings files lie in
 // a private temporary folder, removed when the fuzzer ends normally.
 #include <stdlib.h>
 
-#include "harness.h"
+#include "support/fuzz_harness.h"
 
 namespace {
 

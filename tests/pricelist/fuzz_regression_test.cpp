@@ -1,6 +1,6 @@
 // Replays every input in tests/data/fuzz-regressions/TARGET/ (inputs that once
 // made a fuzz target crash, hang or trip a sanitizer), the fuzz seeds and the
-// sample data through the same code as the fuzz targets (fuzz/harness.h).
+// sample data through the same code as the fuzz targets (tests/support/fuzz_harness.h).
 // Under the sanitizer build a relapse is reported as it was found.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/harness.h"
+#include "support/fuzz_harness.h"
 #include "support/ftp_server.h"
 
 namespace kalkulo {

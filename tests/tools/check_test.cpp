@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pricelist_tool_run.h"
+#include "support/tool_run.h"
 
 namespace kalkulo {
 namespace {
@@ -13,19 +13,19 @@ using tooltest::ToolRun;
 using tooltest::runTool;
 
 TEST(CheckTool, CleanListExitsZeroSilently) {
-  const ToolRun run = runTool("check --plain '" + fixture("small.txt") + "'");
+  const ToolRun run = runTool({"check", "--plain", fixture("small.txt")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
 }
 
 TEST(CheckTool, SampleListIsClean) {
-  const ToolRun run = runTool("check --plain '" KALKULO_ASSETS_DIR "/sample/cenovnik.txt'");
+  const ToolRun run = runTool({"check", "--plain", KALKULO_ASSETS_DIR "/sample/cenovnik.txt"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
 }
 
 TEST(CheckTool, ProblemsOnePerLine) {
-  const ToolRun run = runTool("check '" + fixture("broken.txt") + "' --plain");
+  const ToolRun run = runTool({"check", fixture("broken.txt"), "--plain"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out,
             "14: departure place \"Zrenjanin\" in the euro class header has no transport price\n"
@@ -37,22 +37,22 @@ TEST(CheckTool, ProblemsOnePerLine) {
 }
 
 TEST(CheckTool, UnreadableInput) {
-  ToolRun run = runTool("check --plain '" + fixture("no-such-file.txt") + "'");
+  ToolRun run = runTool({"check", "--plain", fixture("no-such-file.txt")});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("no-such-file.txt"), std::string::npos) << run.err;
 
   // Without --plain the file is decoded first: a plain text is no cipher text.
-  run = runTool("check '" + fixture("small.txt") +
-                "' --key 000102030405060708090a0b0c0d0e0f --iv 000102030405060708090a0b0c0d0e0f");
+  run = runTool({"check", fixture("small.txt"), "--key", "000102030405060708090a0b0c0d0e0f", "--iv",
+                 "000102030405060708090a0b0c0d0e0f"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("not a price list"), std::string::npos) << run.err;
 }
 
 TEST(CheckTool, Usage) {
-  EXPECT_EQ(runTool("check").exitCode, 2);
-  EXPECT_EQ(runTool("check --plain a.txt b.txt").exitCode, 2);
+  EXPECT_EQ(runTool({"check"}).exitCode, 2);
+  EXPECT_EQ(runTool({"check", "--plain", "a.txt", "b.txt"}).exitCode, 2);
 }
 
 }  // namespace

@@ -2,40 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "platform/crypto.h"
 #include "pricelist/load.h"
+#include "support/tool_run.h"
 
 namespace kalkulo {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Tool = KALKULO_BINARY_DIR "/tools/kalkulo-tool/kalkulo-tool";
 const std::string KeyHex = "2b7e151628aed2a6abf7158809cf4f3c";
 const std::string IvHex = "000102030405060708090a0b0c0d0e0f";
 const std::string KeyArgs = " --key " + KeyHex + " --iv " + IvHex;
 const std::string PriceList = "datum cenovnika,15.03.2025,x,2.5c,y,2025\r\nSarti,Sve kuće,Čanj\r\n";
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tooltest::readFile;
+using tooltest::ToolRun;
 
 class CryptToolTest : public ::testing::Test {
  protected:
@@ -52,19 +41,8 @@ class CryptToolTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
   // Runs the tool in the test's folder; arguments are plain words.
-  ToolRun run(const std::string& args) {
-    const std::string command = "cd '" + dir_.string() + "' && '" + Tool + "' " + args + " >'" +
-                                (dir_ / ".stdout").string() + "' 2>'" + (dir_ / ".stderr").string() + "'";
-    const int status = std::system(command.c_str());
-    ToolRun result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(dir_ / ".stdout");
-    result.err = readFile(dir_ / ".stderr");
-    fs::remove(dir_ / ".stdout");
-    fs::remove(dir_ / ".stderr");
-    return result;
-  }
-  // The files the user sees (the captured streams aside).
+  ToolRun run(const std::string& args) { return tooltest::runTool(tooltest::words(args), dir_); }
+  // The files in the test's folder.
   std::vector<std::string> listing() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {

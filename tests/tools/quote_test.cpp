@@ -1,11 +1,6 @@
 // kalkulo-tool quote, run as a program on plain price lists.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,60 +10,21 @@
 #include <vector>
 
 #include "support/os_support.h"
-
-extern char** environ;
+#include "support/tool_run.h"
 
 namespace {
 
-const std::string Tool = KALKULO_BINARY_DIR "/tools/kalkulo-tool/kalkulo-tool";
+using kalkulo::tooltest::ToolRun;
+
 const std::string Fixture = KALKULO_TEST_DATA_DIR "/offers/quote.txt";
 const std::string FixtureAvailability = KALKULO_TEST_DATA_DIR "/offers/availability.TXT";
 const std::string Sample = KALKULO_ASSETS_DIR "/sample/cenovnik.txt";
 const std::string SampleAvailability = KALKULO_ASSETS_DIR "/sample/raspolozivost.TXT";
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs kalkulo-tool quote with args (no shell), stdout and stderr into files.
+// Runs kalkulo-tool quote with args.
 ToolRun quote(std::vector<std::string> args) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("kalkulo-quote-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string outFile = (dir / "stdout").string();
-  const std::string errFile = (dir / "stderr").string();
-  args.insert(args.begin(), {Tool, "quote"});
-  std::vector<char*> argv;
-  for (std::string& a : args) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ToolRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, Tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-      run.exitCode = WEXITSTATUS(status);
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = readFile(outFile);
-  run.err = readFile(errFile);
-  std::filesystem::remove_all(dir);
-  return run;
+  args.insert(args.begin(), "quote");
+  return kalkulo::tooltest::runTool(args);
 }
 
 TEST(ToolQuote, StartUpSelectionWithSoldUnits) {

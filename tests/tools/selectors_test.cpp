@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pricelist_tool_run.h"
+#include "support/tool_run.h"
 
 namespace kalkulo {
 namespace {
@@ -12,7 +12,12 @@ using tooltest::fixture;
 using tooltest::ToolRun;
 using tooltest::runTool;
 
-const std::string Small = " --plain '" + fixture("small.txt") + "'";
+// kalkulo-tool with args on the plain price list small.txt.
+ToolRun onSmall(std::vector<std::string> args) {
+  args.push_back("--plain");
+  args.push_back(fixture("small.txt"));
+  return runTool(args);
+}
 
 const std::string DepartureAndResort = R"({
   "departure": {
@@ -30,7 +35,7 @@ const std::string DepartureAndResort = R"({
     "selected": )";
 
 TEST(SelectorsTool, StartUpJson) {
-  const ToolRun run = runTool("selectors --json" + Small);
+  const ToolRun run = onSmall({"selectors", "--json"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, DepartureAndResort + R"(1
   },
@@ -62,7 +67,7 @@ TEST(SelectorsTool, StartUpJson) {
 }
 
 TEST(SelectorsTool, CascadeJson) {
-  const ToolRun run = runTool("selectors --json --resort Polihrono --house 'Vila Eleni' --month Jul" + Small);
+  const ToolRun run = onSmall({"selectors", "--json", "--resort", "Polihrono", "--house", "Vila Eleni", "--month", "Jul"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, DepartureAndResort + R"(0
   },
@@ -92,17 +97,17 @@ TEST(SelectorsTool, CascadeJson) {
 
 TEST(SelectorsTool, EmptyShiftSelectorHasNoSelection) {
   // Vila Marija offers nothing in July's first half; in July only 05.07-15.07.
-  ToolRun run = runTool("selectors --json --house 'Vila Marija' --month Jul" + Small);
+  ToolRun run = onSmall({"selectors", "--json", "--house", "Vila Marija", "--month", "Jul"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\"shift\": {\n    \"items\": [\n      \"05.07-15.07\"\n    ],\n    \"selected\": 0"),
             std::string::npos)
       << run.out;
-  run = runTool("selectors --json --resort Polihrono --house 'Vila Eleni' --month Jun --house x" + Small);
+  run = onSmall({"selectors", "--json", "--resort", "Polihrono", "--house", "Vila Eleni", "--month", "Jun", "--house", "x"});
   EXPECT_EQ(run.exitCode, 2);  // an option given twice
 }
 
 TEST(SelectorsTool, PlainText) {
-  const ToolRun run = runTool("selectors --resort Sarti --house 'Vila Marija'" + Small);
+  const ToolRun run = onSmall({"selectors", "--resort", "Sarti", "--house", "Vila Marija"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             "departure:\n"
@@ -124,26 +129,26 @@ TEST(SelectorsTool, PlainText) {
 }
 
 TEST(SelectorsTool, UnknownChoiceListsTheItems) {
-  ToolRun run = runTool("selectors --resort Kalithea" + Small);
+  ToolRun run = onSmall({"selectors", "--resort", "Kalithea"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "kalkulo-tool: --resort \"Kalithea\" is not an item of the selector; choose one of: \"Polihrono\" "
             "\"Sarti\"\n");
   // The houses offered are those of the resort picked before.
-  run = runTool("selectors --resort Polihrono --house 'Vila Olga'" + Small);
+  run = onSmall({"selectors", "--resort", "Polihrono", "--house", "Vila Olga"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "kalkulo-tool: --house \"Vila Olga\" is not an item of the selector; choose one of: \"Sve kuće\" "
             "\"Vila Eleni\"\n");
-  run = runTool("selectors --month Maj" + Small);
+  run = onSmall({"selectors", "--month", "Maj"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "kalkulo-tool: --month \"Maj\" is not an item of the selector; choose one of: \"Jun\" \"Jul\"\n");
 }
 
 TEST(SelectorsTool, EmptyPriceListJson) {
   // No section holds anything: resort and month without selection.
-  const ToolRun run = runTool("selectors --json --plain '" + fixture("empty.txt") + "'");
+  const ToolRun run = runTool({"selectors", "--json", "--plain", fixture("empty.txt")});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, R"({
   "departure": {

@@ -1,0 +1,89 @@
+#include "support/tool_run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace kalkulo::tooltest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Tool = KALKULO_BINARY_DIR "/tools/kalkulo-tool/kalkulo-tool";
+
+// A new empty folder under the system's temporary folder, or empty.
+fs::path scratchFolder(const char* prefix) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  return ::mkdtemp(pattern.data()) == nullptr ? fs::path() : fs::path(pattern);
+}
+
+}  // namespace
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    if (end > start) {
+      out.emplace_back(text.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+ToolRun runTool(const std::vector<std::string>& args, const fs::path& workDir) {
+  ToolRun result;
+  const fs::path streams = scratchFolder("kalkulo-tool-streams");
+  if (streams.empty()) {
+    return result;
+  }
+  const fs::path ownDir = workDir.empty() ? scratchFolder("kalkulo-tool-run") : fs::path();
+  const std::string dir = (workDir.empty() ? ownDir : workDir).string();
+  const std::string outFile = (streams / "stdout").string();
+  const std::string errFile = (streams / "stderr").string();
+  std::vector<std::string> argvText{Tool};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+
+  const pid_t pid = dir.empty() ? -1 : ::fork();
+  if (pid == 0) {
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execv(Tool.c_str(), argv.data());
+    ::_exit(127);
+  }
+  if (pid > 0) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+      result.exitCode = WEXITSTATUS(status);
+    }
+  }
+  result.out = readFile(outFile);
+  result.err = readFile(errFile);
+  std::error_code ec;
+  fs::remove_all(streams, ec);
+  if (!ownDir.empty()) {
+    fs::remove_all(ownDir, ec);
+  }
+  return result;
+}
+
+}  // namespace kalkulo::tooltest
