@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
+#include "app/messages.h"
 #include "app/offer_tree.h"
 #include "app/png_image.h"
 #include "app_support.h"
@@ -286,7 +287,7 @@ TEST(OfferTreeTest, SoldItemsGreyNothingExpandedOrSelectedAndTheTreeIsRebuilt) {
       {1, u"Rani booking popust je 10%. Konačna cena: 378€", true},
       {2, u"uplata do 31.03.", true},
       {0, u" Smeštaj (studio) u kući Vila B košta: 300€", false},
-      {1, u"<b>not markup</b>", false},
+      {1, u"Leto popust je 5%. Konačna cena: 285€", false},
   };
   drawOffers(tree, items);
   ASSERT_EQ(tree.topLevelItemCount(), 2);
@@ -303,7 +304,21 @@ TEST(OfferTreeTest, SoldItemsGreyNothingExpandedOrSelectedAndTheTreeIsRebuilt) {
   }
   EXPECT_FALSE(sold->isExpanded());
   EXPECT_TRUE(tree.selectedItems().isEmpty());
-  EXPECT_EQ(free->child(0)->text(0), "<b>not markup</b>");
+}
+
+// Texts from the price list or the server (a required version, a date) reach
+// the user in message boxes, whose label would read markup as rich text: it
+// is shown as it stands.
+TEST(MessageBoxTest, MarkupInATextIsShownAsItStands) {
+  apptest::MessageAnswerer answerer;
+  const std::u16string text = u"Pronađena je nova verzija aplikacije Veluna Kalkulo (v<b>2.6</b>).";
+  for (const MessageKind kind : {MessageKind::Notice, MessageKind::Problem}) {
+    answerer.messages.clear();
+    showMessage(nullptr, kind, text);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    EXPECT_EQ(q16(answerer.messages[0].text), text);
+    EXPECT_EQ(answerer.messages[0].format, Qt::PlainText);
+  }
 }
 
 }  // namespace
