@@ -6,7 +6,8 @@
 // Each larger run reports "ratio_to_first", its "ns_per_MB" against that of
 // the first run of the same benchmark. BM_WideGrid is a grid as wide as it
 // has column-header rows, BM_ManyClassesListing as many discount classes as
-// units: the shapes that once made these steps quadratic.
+// units: shapes where a step that read the whole width, or every class, for
+// every row would be quadratic.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
