@@ -129,6 +129,49 @@ void buildResorts(PriceList& list) {
   }
 }
 
+// A set of 64-bit keys with open addressing, for the membership tests of the
+// month table (which shift entry already lists which name).
+class KeySet {
+ public:
+  // True when key was not in the set yet.
+  bool insert(std::uint64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+      grow();
+    }
+    const std::uint64_t stored = key + 1;  // 0 marks an empty slot
+    std::size_t i = slot(stored);
+    while (slots_[i] != 0) {
+      if (slots_[i] == stored) {
+        return false;
+      }
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i] = stored;
+    ++used_;
+    return true;
+  }
+
+ private:
+  std::size_t slot(std::uint64_t stored) const {
+    return static_cast<std::size_t>((stored * 0x9E3779B97F4A7C15ULL) >> 32) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+    for (const std::uint64_t stored : old) {
+      if (stored != 0) {
+        std::size_t i = slot(stored);
+        while (slots_[i] != 0) {
+          i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = stored;
+      }
+    }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t used_ = 0;
+};
+
 // Numbers for the texts of the table, so that the hot loops compare integers;
 // the keys are views into the table, which no longer changes.
 class Names {
@@ -176,10 +219,10 @@ class MonthBuilder {
     for (std::size_t k = 0; k < place.count; ++k) {
       ShiftEntry& entry = list_.months[place.month[k]].shifts[place.entry[k]];
       const std::uint64_t entryKey = place.id[k] << 32;
-      if (resorts_.insert(entryKey | resortId).second) {
+      if (resorts_.insert(entryKey | resortId)) {
         entry.resorts.emplace_back(resort);
       }
-      if (houses_.insert(entryKey | houseId).second) {
+      if (houses_.insert(entryKey | houseId)) {
         entry.houses.emplace_back(house);
       }
     }
@@ -189,10 +232,8 @@ class MonthBuilder {
   PriceList& list_;
   std::unordered_map<std::u16string_view, PeriodPlace> places_;
   std::uint64_t nextId_ = 0;
-  // Which entry already lists which resort and which house: the entry's
-  // number in the high half of a key, the name's number in the low half.
-  std::unordered_set<std::uint64_t> resorts_;
-  std::unordered_set<std::uint64_t> houses_;
+  KeySet resorts_;
+  KeySet houses_;
 };
 
 // Every period of every column-header row goes into the month it starts in
