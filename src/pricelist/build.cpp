@@ -130,7 +130,9 @@ void buildResorts(PriceList& list) {
 }
 
 // A set of 64-bit keys with open addressing, for the membership tests of the
-// month table (which shift entry already lists which name).
+// month table (which shift entry already lists which name). The keys are
+// plain numbers, so the set stores them in one array; a node per key, as in
+// the standard set, is more than the model build's speed target allows.
 class KeySet {
  public:
   // True when key was not in the set yet.
