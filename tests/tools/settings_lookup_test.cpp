@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/crypto.h"
-#include "pricelist_tool_run.h"
 #include "support/ftp_server.h"
+#include "support/tool_run.h"
 
 namespace kalkulo {
 namespace {
@@ -23,8 +23,7 @@ class ToolSettingsLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ftptest::writeFile(root / "plain.txt", Plain);
-    const tooltest::ToolRun made = runTool("encrypt '" + (root / "plain.txt").string() + "' '" +
-                                           (root / "data.vk").string() + "' --key " + KeyHex + " --iv " + IvHex);
+    const tooltest::ToolRun made = runTool({"encrypt", (root / "plain.txt").string(), (root / "data.vk").string(), "--key", KeyHex, "--iv", IvHex});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     // The tool runs in a fresh empty folder of its own: no kalkulo.ini there.
     ::setenv("HOME", (root / "home").c_str(), 1);
@@ -34,7 +33,7 @@ class ToolSettingsLookupTest : public ::testing::Test {
     if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
     if (savedConfig_) ::setenv("XDG_CONFIG_HOME", savedConfig_->c_str(), 1);
   }
-  tooltest::ToolRun decrypt() { return runTool("decrypt '" + (root / "data.vk").string() + "' -"); }
+  tooltest::ToolRun decrypt() { return runTool({"decrypt", (root / "data.vk").string(), "-"}); }
 
   ftptest::ScratchDir root{"kalkulo-tool-lookup"};
 
@@ -74,7 +73,7 @@ TEST_F(ToolSettingsLookupTest, NoSettingsNamesThePlacesLookedAt) {
 }
 
 TEST_F(ToolSettingsLookupTest, TellsItsVersion) {
-  const tooltest::ToolRun run = runTool("--version");
+  const tooltest::ToolRun run = runTool({"--version"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "kalkulo-tool 2.5c\n");
 }
