@@ -4,6 +4,7 @@
 
 #include "app/qt_text.h"
 #include "platform/text.h"
+#include "pricelist/format.h"
 
 namespace kalkulo {
 
@@ -64,7 +65,9 @@ std::u16string undeletableCopyProblem(const std::filesystem::path& copy) {
 }
 
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost) {
-  std::u16string text = u"Pronađena je nova verzija aplikacije Veluna Kalkulo (v";
+  std::u16string text = u"Pronađena je nova verzija aplikacije ";
+  text += AppTitle;
+  text += u" (v";
   text += requiredVersion;
   text += u"). Molimo vas da preuzmete novu verziju na ";
   text += utf8ToUtf16(webHost);

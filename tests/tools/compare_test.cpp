@@ -4,21 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "tools/pricelist_tool_run.h"
+#include "support/tool_run.h"
 
 namespace {
 
 using kalkulo::tooltest::runTool;
 using kalkulo::tooltest::ToolRun;
 
-const std::string Fixture = "'" KALKULO_TEST_DATA_DIR "/offers/compare.txt'";
-const std::string FixtureAvailability = "'" KALKULO_TEST_DATA_DIR "/offers/compare-availability.TXT'";
-const std::string Sample = "'" KALKULO_ASSETS_DIR "/sample/cenovnik.txt'";
+const std::string Fixture = KALKULO_TEST_DATA_DIR "/offers/compare.txt";
+const std::string FixtureAvailability = KALKULO_TEST_DATA_DIR "/offers/compare-availability.TXT";
+const std::string Sample = KALKULO_ASSETS_DIR "/sample/cenovnik.txt";
 
-ToolRun compare(const std::string& args) { return runTool("compare " + args); }
+ToolRun compare(std::vector<std::string> args) {
+  args.insert(args.begin(), "compare");
+  return runTool(args);
+}
 
 TEST(ToolCompare, JsonInSelectorOrder) {
-  const ToolRun run = compare(Fixture + " --plain --availability " + FixtureAvailability + " --json");
+  const ToolRun run = compare({Fixture, "--plain", "--availability", FixtureAvailability, "--json"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // The shift 25.06-05.07 touches June and July: one element, under June.
@@ -63,7 +66,7 @@ TEST(ToolCompare, JsonInSelectorOrder) {
 }
 
 TEST(ToolCompare, TextByBus) {
-  const ToolRun run = compare(Fixture + " --plain --bus --departure Beograd --availability " + FixtureAvailability);
+  const ToolRun run = compare({Fixture, "--plain", "--bus", "--departure", "Beograd", "--availability", FixtureAvailability});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             "Jun 05.06-15.06: 500€ (Vila A, studio), free 1, sold 1\n"
@@ -75,39 +78,40 @@ TEST(ToolCompare, TextByBus) {
 
 TEST(ToolCompare, PartyHouseAndResort) {
   const ToolRun house =
-      compare(Fixture + " --plain --house 'Vila B' --adults 2 --children-6-12 2 --json");
+      compare({Fixture, "--plain", "--house", "Vila B", "--adults", "2", "--children-6-12", "2", "--json"});
   EXPECT_EQ(house.exitCode, 0) << house.err;
   EXPECT_NE(house.out.find("\"lowestPrice\": 700,"), std::string::npos) << house.out;
   EXPECT_NE(house.out.find("\"lowestPrice\": 1100,"), std::string::npos) << house.out;
 
-  const ToolRun nowhere = compare(Fixture + " --plain --resort Nigde --json");
+  const ToolRun nowhere = compare({Fixture, "--plain", "--resort", "Nigde", "--json"});
   EXPECT_EQ(nowhere.exitCode, 0) << nowhere.err;
   EXPECT_EQ(nowhere.out, "[]\n");
-  const ToolRun nowhereText = compare(Fixture + " --plain --resort Nigde");
+  const ToolRun nowhereText = compare({Fixture, "--plain", "--resort", "Nigde"});
   EXPECT_EQ(nowhereText.exitCode, 0) << nowhereText.err;
   EXPECT_EQ(nowhereText.out, "No shift is offered for this resort and house.\n");
 
   // The sample's default selection: Sarti, all houses, two adults.
-  const ToolRun sample = compare(Sample + " --plain");
+  const ToolRun sample = compare({Sample, "--plain"});
   EXPECT_EQ(sample.exitCode, 0) << sample.err;
   EXPECT_EQ(sample.out.rfind("Maj 10.05-20.05: ", 0), 0u) << sample.out;
   EXPECT_NE(sample.out.find(" <- cheapest\n"), std::string::npos) << sample.out;
 }
 
 TEST(ToolCompare, UsageAndBadInput) {
-  for (const std::string& args : {Fixture + " --plain --shift 05.06-15.06", Fixture + " --plain --adults 7",
-                                  std::string("--plain")}) {
+  const std::vector<std::string> usageErrors[] = {
+      {Fixture, "--plain", "--shift", "05.06-15.06"}, {Fixture, "--plain", "--adults", "7"}, {"--plain"}};
+  for (const std::vector<std::string>& args : usageErrors) {
     const ToolRun run = compare(args);
-    EXPECT_EQ(run.exitCode, 2) << args;
-    EXPECT_EQ(run.out, "") << args;
-    EXPECT_NE(run.err, "") << args;
+    EXPECT_EQ(run.exitCode, 2) << args.back();
+    EXPECT_EQ(run.out, "") << args.back();
+    EXPECT_NE(run.err, "") << args.back();
   }
-  const ToolRun missing = compare("'" KALKULO_TEST_DATA_DIR "/offers/no-such-file.txt' --plain");
+  const ToolRun missing = compare({KALKULO_TEST_DATA_DIR "/offers/no-such-file.txt", "--plain"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("no-such-file.txt"), std::string::npos) << missing.err;
   const ToolRun noAvailability =
-      compare(Fixture + " --plain --availability '" KALKULO_TEST_DATA_DIR "/offers/no-such-file.TXT'");
+      compare({Fixture, "--plain", "--availability", KALKULO_TEST_DATA_DIR "/offers/no-such-file.TXT"});
   EXPECT_EQ(noAvailability.exitCode, 1);
   EXPECT_EQ(noAvailability.out, "");
   EXPECT_NE(noAvailability.err.find("no-such-file.TXT"), std::string::npos) << noAvailability.err;
