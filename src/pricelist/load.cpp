@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "pricelist/format.h"
 #include "pricelist/lines.h"
 
 namespace kalkulo {
@@ -107,13 +108,13 @@ bool hasSectionStructure(std::u16string_view text) {
   detail::LineCursor cursor(text);
   std::u16string_view line;
   int terminators = 0;
-  while (terminators < 4 && cursor.next(line)) {
-    if (detail::lineKey(line) == detail::TerminatorKey) {
+  while (terminators < SectionCount && cursor.next(line)) {
+    if (detail::lineKey(line) == TerminatorKey) {
       if (!cursor.endedWithCrLf()) return false;
       ++terminators;
     }
   }
-  return terminators == 4;
+  return terminators == SectionCount;
 }
 
 std::filesystem::path signatureFileOf(const std::filesystem::path& file) {
