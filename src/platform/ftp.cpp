@@ -44,13 +44,13 @@ struct Receiver {
   curl_off_t lastCount = 0;
   std::chrono::steady_clock::time_point lastMove;
   bool stalled = false;
-  const std::atomic<bool>* cancelled = nullptr;
+  const FtpCancel* cancel = nullptr;
   std::atomic<std::uint64_t>* progress = nullptr;
 };
 
 int watchProgress(void* user, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
   auto* receiver = static_cast<Receiver*>(user);
-  if (receiver->cancelled->load()) return 1;  // abort
+  if (receiver->cancel->cancelled()) return 1;  // abort
   if (total > 0 && static_cast<std::uint64_t>(total) > receiver->maxBytes) {
     receiver->tooLarge = true;  // announced by the server
     return 1;
@@ -149,13 +149,33 @@ CURLcode pinCertificate(CURL*, void* sslContext, void* pinned) {
 
 }  // namespace
 
+void FtpCancel::cancel() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = true;
+  for (void* multi : multis_) curl_multi_wakeup(static_cast<CURLM*>(multi));
+}
+
+void FtpCancel::enrol(void* multi) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  multis_.push_back(multi);
+}
+
+void FtpCancel::leave(void* multi) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::erase(multis_, multi);
+}
+
 struct FtpConnection::Impl {
   FtpEndpoint endpoint;
   FtpLimits limits;
+  // limits.cancel, or the connection's own token.
+  std::shared_ptr<FtpCancel> cancel;
+  // The transfers run in a multi handle of their own, which keeps the live
+  // connection between them and which cancel() can wake from its wait.
+  CURLM* multi = nullptr;
   CURL* curl = nullptr;
   bool connected = false;
   FtpError error = FtpError::None;
-  std::atomic<bool> cancelled{false};
   std::atomic<std::uint64_t> received{0};
   // Sent before every transfer; see transfer().
   curl_slist* beforeTransfer = nullptr;
@@ -167,10 +187,53 @@ struct FtpConnection::Impl {
 
   void release() {
     if (curl != nullptr) {
-      curl_easy_cleanup(curl);  // sends QUIT on a live connection
+      curl_easy_cleanup(curl);
       curl = nullptr;
     }
+    if (multi != nullptr) {
+      leaveCancel(multi);
+      curl_multi_cleanup(multi);  // sends QUIT on a live connection
+      multi = nullptr;
+    }
     connected = false;
+  }
+
+  void enrolCancel(CURLM* handle);
+  void leaveCancel(CURLM* handle);
+
+  // curl_easy_perform, in our multi handle: the wait ends at once when the
+  // transfer is cancelled.
+  CURLcode performCancellable() {
+    if (cancel->cancelled()) return CURLE_ABORTED_BY_CALLBACK;
+    if (multi == nullptr) {
+      multi = curl_multi_init();
+      if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+      enrolCancel(multi);
+    }
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (bool done = false; !done;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+          result = message->data.result;
+          done = true;
+        }
+      }
+      if (done) break;
+      // The progress callback sees the cancel on the next round.
+      if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+    curl_multi_remove_handle(multi, curl);
+    return result;
   }
 
   void setTls() {
@@ -229,21 +292,25 @@ struct FtpConnection::Impl {
   }
 
   bool perform(Receiver* receiver) {
+    // Without data (the login), the watch sees the cancel, the stall and the
+    // deadline.
+    Receiver idle;
+    Receiver& watched = receiver != nullptr ? *receiver : idle;
     if (receiver != nullptr) {
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
       curl_easy_setopt(curl, CURLOPT_WRITEDATA, receiver);
-      const auto now = std::chrono::steady_clock::now();
-      receiver->stallSeconds = limits.stallSeconds;
-      receiver->lastMove = now;
-      receiver->deadline = now + std::chrono::seconds(limits.deadlineSeconds);
-      receiver->cancelled = &cancelled;
-      receiver->progress = &received;
-      received = 0;
-      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
-      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, receiver);
-      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
-    CURLcode code = cancelled ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl);
+    const auto now = std::chrono::steady_clock::now();
+    watched.stallSeconds = limits.stallSeconds;
+    watched.lastMove = now;
+    watched.deadline = now + std::chrono::seconds(limits.deadlineSeconds);
+    watched.cancel = cancel.get();
+    watched.progress = &received;
+    received = 0;
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watched);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    CURLcode code = performCancellable();
     if (code == CURLE_OK && receiver != nullptr) {
       // libcurl checks the announced size itself; this holds it to that
       // whatever the path through it.
@@ -253,7 +320,7 @@ struct FtpConnection::Impl {
         code = CURLE_PARTIAL_FILE;
       }
     }
-    error = errorOf(code, receiver, cancelled);
+    error = errorOf(code, &watched, cancel->cancelled());
     return code == CURLE_OK;
   }
 
@@ -275,9 +342,13 @@ struct FtpConnection::Impl {
   }
 };
 
+void FtpConnection::Impl::enrolCancel(CURLM* handle) { cancel->enrol(handle); }
+void FtpConnection::Impl::leaveCancel(CURLM* handle) { cancel->leave(handle); }
+
 FtpConnection::FtpConnection(FtpEndpoint endpoint, FtpLimits limits) : impl_(std::make_unique<Impl>()) {
   impl_->endpoint = std::move(endpoint);
-  impl_->limits = limits;
+  impl_->cancel = limits.cancel ? limits.cancel : std::make_shared<FtpCancel>();
+  impl_->limits = std::move(limits);
 }
 
 FtpConnection::FtpConnection(FtpConnection&& other) noexcept = default;
@@ -349,7 +420,7 @@ void FtpConnection::close() { impl_->release(); }
 
 FtpError FtpConnection::lastError() const { return impl_->error; }
 
-void FtpConnection::cancel() { impl_->cancelled = true; }
+void FtpConnection::cancel() { impl_->cancel->cancel(); }
 
 std::uint64_t FtpConnection::bytesReceived() const { return impl_->received; }
 

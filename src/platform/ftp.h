@@ -7,11 +7,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,30 @@ struct FtpEndpoint {
   std::optional<std::array<std::uint8_t, 32>> tlsFingerprint;
 };
 
+// Stops transfers from another thread. Every operation of every connection
+// made with limits that hold this token fails with Cancelled, the one running
+// now within milliseconds (libcurl's own wake-up, no polling), and every later
+// one at once. Cancelling cannot be undone.
+class FtpCancel {
+ public:
+  FtpCancel() = default;
+  FtpCancel(const FtpCancel&) = delete;
+  FtpCancel& operator=(const FtpCancel&) = delete;
+
+  void cancel();
+  bool cancelled() const { return cancelled_.load(); }
+
+ private:
+  friend class FtpConnection;
+  // The libcurl multi handles of the connections that hold this token.
+  void enrol(void* multi);
+  void leave(void* multi);
+
+  std::atomic<bool> cancelled_{false};
+  std::mutex mutex_;
+  std::vector<void*> multis_;
+};
+
 // Our own bounds, so that neither a silent nor a dripping server holds the
 // program, and no answer fills the memory or the disk.
 struct FtpLimits {
@@ -59,6 +85,8 @@ struct FtpLimits {
   long deadlineSeconds = 600;
   // A directory listing longer than this is refused (no listing).
   std::size_t maxListingBytes = std::size_t{16} * 1024 * 1024;
+  // When set, cancel() on it stops the connections made with these limits.
+  std::shared_ptr<FtpCancel> cancel;
 };
 
 enum class FtpError {
@@ -121,7 +149,8 @@ class FtpConnection {
   // Why the last operation failed (None after a success).
   FtpError lastError() const;
 
-  // Makes the running operation, and every later one, fail with Cancelled.
+  // Makes the running operation, and every later one, fail with Cancelled
+  // (the token of the limits, or the connection's own).
   void cancel();
   // Bytes received so far by the running (or the last) transfer.
   std::uint64_t bytesReceived() const;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ftp_server.h"
@@ -288,6 +289,63 @@ TEST(FtpFailures, ARefusingReceiverAbortsTheTransfer) {
   FtpConnection ftp(server.endpoint(), shortLimits());
   EXPECT_FALSE(ftp.download("20250315/data.vk", [](std::string_view) { return false; }));
   EXPECT_EQ(ftp.lastError(), FtpError::LocalWrite);
+}
+
+// Another thread cancels while the server holds the operation; the stall
+// limit is the real one (30 s), so only the cancel can end the wait. The
+// connection is closed too, as the program does on its way out.
+TEST(FtpCancel, EndsAWaitingOperationFromAnotherThread) {
+  const std::vector<StallCase> cases = {
+      {"silent", false, false},
+      {"stall-reply", true, false},
+      {"stall-data", true, true},
+  };
+  for (const StallCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    FtpServer server = FtpServer::misbehaving(c.mode);
+    ASSERT_TRUE(server.running()) << server.log();
+    FtpLimits limits;
+    limits.cancel = std::make_shared<FtpCancel>();
+    FtpConnection ftp(server.endpoint(), limits);
+    if (c.connects) {
+      ASSERT_TRUE(ftp.connect());
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    std::thread canceller([&limits] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      limits.cancel->cancel();
+    });
+    bool ok = true;
+    if (!c.connects) {
+      ok = ftp.connect();
+    } else if (c.downloadInsteadOfList) {
+      ok = ftp.downloadToMemory("20250315/data.vk", 1 << 20).has_value();
+      EXPECT_EQ(ftp.bytesReceived(), 50000u);  // what came before the stall
+    } else {
+      ok = ftp.list().has_value();
+    }
+    canceller.join();
+    ftp.close();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ftp.lastError(), FtpError::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // Every later operation fails at once.
+    EXPECT_FALSE(ftp.connect());
+    EXPECT_EQ(ftp.lastError(), FtpError::Cancelled);
+  }
+}
+
+TEST_F(FtpAgainstServer, ACancelledConnectionOfItsOwnFailsAtOnce) {
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(ftp.connect());
+  ftp.cancel();
+  EXPECT_EQ(ftp.list(), std::nullopt);
+  EXPECT_EQ(ftp.lastError(), FtpError::Cancelled);
+  // Other connections are not touched.
+  FtpConnection other(server.endpoint(), shortLimits());
+  EXPECT_TRUE(other.list().has_value());
 }
 
 }  // namespace
