@@ -32,11 +32,9 @@ RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed
   std::u16string stamp = availabilityStamp(file->name);
   if (stamp == feed.lastStamp) return RefreshOutcome::Kept;
 
-  // A new file replaces all records; a failed download leaves none, and the
-  // same file is not fetched again.
-  feed.records.clear();
+  // A new file replaces all records, and only a complete one: a failed
+  // download changes nothing, so the next refresh tries that file again.
   const std::optional<std::string> bytes = ftp.downloadToMemory(file->name, maxBytes);
-  feed.lastStamp = std::move(stamp);
   if (!bytes) return RefreshOutcome::DownloadFailed;
   // One record per line feed, counted before any is built.
   const std::string_view text(bytes->data(), std::min(bytes->size(), bytes->find('\0')));
@@ -44,6 +42,7 @@ RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed
     return RefreshOutcome::DownloadFailed;
   }
   feed.records = decodeAvailability(*bytes);
+  feed.lastStamp = std::move(stamp);
   return RefreshOutcome::Replaced;
 }
 

@@ -15,8 +15,8 @@
 namespace kalkulo {
 
 // Larger availability files, or ones with more lines (each line is a
-// record), are not kept: they give no records. A real file holds a line per
-// unit and shift, a few thousand.
+// record), are not taken: the records stay as they were. A real file holds a
+// line per unit and shift, a few thousand.
 inline constexpr std::size_t MaxAvailabilityBytes = std::size_t{8} * 1024 * 1024;
 inline constexpr std::size_t MaxAvailabilityRecords = 200000;
 
@@ -29,7 +29,7 @@ struct AvailabilityFeed {
 
 enum class RefreshOutcome {
   Replaced,        // a file with a new stamp was read; the records are its records
-  DownloadFailed,  // a file with a new stamp could not be read, or passed a limit; records cleared, stamp recorded
+  DownloadFailed,  // a file with a new stamp could not be read whole, or passed a limit; records and stamp unchanged
   Kept,            // the listed file has the stamp already processed; records unchanged
   NoFile,          // the listing names no file ending in "TXT"; records unchanged
   Unreachable,     // connection, login or listing failed; records unchanged

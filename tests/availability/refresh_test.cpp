@@ -101,7 +101,7 @@ TEST_F(RefreshAgainstServer, NothingIsWrittenIntoTheWorkingDirectory) {
   EXPECT_EQ(ftptest::readFile(work / "AVAIL001TXT"), "the user's own file");
 }
 
-TEST_F(RefreshAgainstServer, AFileOverTheLimitGivesNoRecords) {
+TEST_F(RefreshAgainstServer, AFileOverTheLimitIsNotTaken) {
   writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");  // 22 bytes
   EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), 22), RefreshOutcome::Replaced);
   EXPECT_EQ(summary(feed.records).size(), 1u);
@@ -109,13 +109,13 @@ TEST_F(RefreshAgainstServer, AFileOverTheLimitGivesNoRecords) {
   fs::remove(root / "AVAIL001TXT");
   writeFile(root / "AVAIL002TXT", "x,A1,20250615,x,2,S,0\n");
   EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), 21), RefreshOutcome::DownloadFailed);
-  EXPECT_TRUE(feed.records.empty());
-  EXPECT_EQ(feed.lastStamp, u"AVAIL002");
+  EXPECT_EQ(summary(feed.records).size(), 1u);  // the records of AVAIL001 stay
+  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
 }
 
 // Bytes are not the only bound: a file of empty lines would give a record
 // for each (the limit is passed with far fewer bytes than the byte limit).
-TEST_F(RefreshAgainstServer, MoreLinesThanTheRecordLimitGiveNoRecords) {
+TEST_F(RefreshAgainstServer, MoreLinesThanTheRecordLimitAreNotTaken) {
   writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n\n\n");
   EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), MaxAvailabilityBytes, 3),
             RefreshOutcome::Replaced);
@@ -124,14 +124,15 @@ TEST_F(RefreshAgainstServer, MoreLinesThanTheRecordLimitGiveNoRecords) {
   fs::remove(root / "AVAIL001TXT");
   EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), MaxAvailabilityBytes, 3),
             RefreshOutcome::DownloadFailed);
-  EXPECT_TRUE(feed.records.empty());
-  EXPECT_EQ(feed.lastStamp, u"AVAIL002");
+  EXPECT_EQ(summary(feed.records).size(), 3u);  // the records of AVAIL001 stay
+  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
 
   // At the program's own limit, with bytes to spare.
   writeFile(root / "AVAIL003TXT", std::string(MaxAvailabilityRecords + 1, '\n'));
   fs::remove(root / "AVAIL002TXT");
   EXPECT_EQ(refresh(), RefreshOutcome::DownloadFailed);
-  EXPECT_TRUE(feed.records.empty());
+  EXPECT_EQ(summary(feed.records).size(), 3u);
+  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
 }
 
 TEST_F(RefreshAgainstServer, TheRealLimitHoldsForAHugeFile) {
@@ -144,6 +145,7 @@ TEST_F(RefreshAgainstServer, TheRealLimitHoldsForAHugeFile) {
   }
   EXPECT_EQ(refresh(), RefreshOutcome::DownloadFailed);
   EXPECT_TRUE(feed.records.empty());
+  EXPECT_TRUE(feed.lastStamp.empty());
 }
 
 TEST_F(RefreshAgainstServer, RefusedLoginLeavesEverythingAsItWas) {
@@ -167,16 +169,19 @@ TEST(RefreshFailures, ServerDownLeavesEverythingAsItWas) {
   EXPECT_EQ(feed.lastStamp, u"previous");
 }
 
-// The misbehaving server lists AVAIL001TXT and breaks (or stalls) every download.
-TEST(RefreshFailures, AFailedDownloadClearsTheRecordsAndRecordsTheStamp) {
-  for (const char* mode : {"drop-data", "stall-data"}) {
+// The misbehaving server lists AVAIL001TXT and breaks (or stalls) every
+// download midway: the records of the previous file stay, and its stamp, so
+// that the next refresh fetches AVAIL001TXT again.
+TEST(RefreshFailures, ADownloadFailingMidwayLeavesThePreviousRecords) {
+  for (const char* mode : {"drop-data", "stall-data", "short-226"}) {
     FtpServer server = FtpServer::misbehaving(mode);
     ASSERT_TRUE(server.running()) << server.log();
     AvailabilityFeed feed;
     feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
+    feed.lastStamp = u"previous";
     EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), RefreshOutcome::DownloadFailed) << mode;
-    EXPECT_TRUE(feed.records.empty()) << mode;
-    EXPECT_EQ(feed.lastStamp, u"AVAIL001") << mode;
+    EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"})) << mode;
+    EXPECT_EQ(feed.lastStamp, u"previous") << mode;
   }
 }
 

@@ -264,9 +264,9 @@ TEST_F(HostileServer, ASilentServerEndsEveryOperation) {
 }
 
 // The availability file is read into memory up to a limit; a larger file is
-// not kept (no records, its stamp recorded so that it is not fetched again)
-// and is written nowhere.
-TEST_F(HostileServer, AnAvailabilityFileBeyondTheLimitGivesNoRecords) {
+// not taken (the records and the stamp stay as they were) and is written
+// nowhere.
+TEST_F(HostileServer, AnAvailabilityFileBeyondTheLimitIsNotTaken) {
   ScratchDir root{"kalkulo-hostile-root"};
   std::string lines;
   while (lines.size() < 4096) lines += AvailabilityBytes;
@@ -283,15 +283,18 @@ TEST_F(HostileServer, AnAvailabilityFileBeyondTheLimitGivesNoRecords) {
     SCOPED_TRACE(c.maxBytes);
     AvailabilityFeed feed;
     feed.records = decodeAvailability(AvailabilityBytes);
+    feed.lastStamp = u"previous";
     EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), c.maxBytes), c.expected);
-    EXPECT_EQ(feed.lastStamp, u"SMALL001");
-    EXPECT_EQ(feed.records.empty(), c.expected == RefreshOutcome::DownloadFailed);
+    const bool taken = c.expected == RefreshOutcome::Replaced;
+    EXPECT_EQ(feed.lastStamp, taken ? u"SMALL001" : u"previous");
+    ASSERT_EQ(feed.records.size(), 1u);
+    EXPECT_EQ(feed.records[0].units.size(), taken ? lines.size() / AvailabilityBytes.size() : 1u);
   }
   expectOnlyIn({});
 }
 
 // The same at the program's own limit, with a sparse file one MiB past it.
-TEST_F(HostileServer, AnAvailabilityFilePastTheDefaultLimitGivesNoRecords) {
+TEST_F(HostileServer, AnAvailabilityFilePastTheDefaultLimitIsNotTaken) {
   ScratchDir root{"kalkulo-hostile-root"};
   writeFile(root / "HUGE0001TXT", AvailabilityBytes);
   fs::resize_file(root / "HUGE0001TXT", MaxAvailabilityBytes + 1024 * 1024);
@@ -301,10 +304,10 @@ TEST_F(HostileServer, AnAvailabilityFilePastTheDefaultLimitGivesNoRecords) {
   AvailabilityFeed feed;
   feed.records = decodeAvailability(AvailabilityBytes);
   EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), RefreshOutcome::DownloadFailed);
-  EXPECT_TRUE(feed.records.empty());
-  EXPECT_EQ(feed.lastStamp, u"HUGE0001");
-  // Once recorded, the same file is not fetched again.
-  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), RefreshOutcome::Kept);
+  EXPECT_EQ(feed.records.size(), 1u);
+  EXPECT_TRUE(feed.lastStamp.empty());
+  // Not taken, so tried again (and refused again) by the next refresh.
+  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), RefreshOutcome::DownloadFailed);
   expectOnlyIn({});
 }
 
