@@ -25,6 +25,16 @@ void fillStartupSelectors(MainWindow& w, const PriceList& list) {
 
 EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection,
                      const Availability& availability, std::function<void()> refreshAvailability)
+    : EventLoop(window, list, selection, availability,
+                refreshAvailability ? AvailabilityRefresh([refresh = std::move(refreshAvailability)](
+                                                              std::function<void()> finished) {
+                  refresh();
+                  finished();
+                })
+                                    : AvailabilityRefresh()) {}
+
+EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection,
+                     const Availability& availability, AvailabilityRefresh refreshAvailability)
     : window_(window),
       list_(list),
       cascade_(list),
@@ -118,10 +128,22 @@ void EventLoop::onClose() {
 void EventLoop::onTimer(int timerId) {
   if (closed_) return;
   if (timerId == AvailabilityTimerId && refreshAvailability_) {
-    refreshAvailability_();
-    arm(AvailabilityTimerId, AvailabilityPeriodMs);
+    // The refresh runs while the loop goes on; its recalculation follows
+    // when it is over. Timer 666 is re-armed only then, so two refreshes
+    // never overlap.
+    if (refreshRunning_) return;
+    refreshRunning_ = true;
+    refreshAvailability_([this] { onRefreshFinished(); });
+    return;
   }
   // Offline, timer 666 is not re-armed: there is nothing to refresh.
+  recalculateOffers();
+}
+
+void EventLoop::onRefreshFinished() {
+  refreshRunning_ = false;
+  if (closed_) return;
+  arm(AvailabilityTimerId, AvailabilityPeriodMs);
   recalculateOffers();
 }
 

@@ -37,9 +37,17 @@ class EventLoop : public QObject {
   Q_OBJECT
 
  public:
+  // Starts one availability refresh and returns at once; the refresh calls
+  // finished on the window's thread when it is over, after it has applied
+  // its records.
+  using AvailabilityRefresh = std::function<void(std::function<void()> finished)>;
+
   // refreshAvailability is empty when the program is offline. All
   // references must outlive the loop. The selectors show the start-up fill
   // (fillStartupSelectors), where the loop's cascade starts.
+  EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection, const Availability& availability,
+            AvailabilityRefresh refreshAvailability);
+  // The same with a refresh that is over when it returns.
   EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection, const Availability& availability,
             std::function<void()> refreshAvailability);
 
@@ -58,6 +66,8 @@ class EventLoop : public QObject {
   bool isArmed(int timerId) const;
   int armedInterval(int timerId) const;
   int recalculationCount() const { return recalculations_; }
+  // An availability refresh has started and not finished yet.
+  bool refreshRunning() const { return refreshRunning_; }
 
   // Month and shift chosen as if the user had picked them in the window, in
   // this order: the shifts are refilled for the month, the shift is then
@@ -78,6 +88,7 @@ class EventLoop : public QObject {
   void arm(int timerId, int milliseconds);
   void remove(int timerId);
   void onTimer(int timerId);
+  void onRefreshFinished();
   void onClose();
 
   // The user's choice in one of the five price-list selectors: the cascade
@@ -90,11 +101,12 @@ class EventLoop : public QObject {
   SelectorCascade cascade_;
   SelectionState& selection_;
   const Availability& availability_;
-  std::function<void()> refreshAvailability_;
+  AvailabilityRefresh refreshAvailability_;
   QTimer recalcTimer_;
   QTimer availabilityTimer_;
   QEventLoop loop_;
   bool closed_ = false;
+  bool refreshRunning_ = false;
   int recalculations_ = 0;
 };
 

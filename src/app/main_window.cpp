@@ -161,6 +161,10 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
     const int right = std::min(650 + 320, width) - DisclaimerRightMargin;
     textDisclaimer->setGeometry(right - needed, 590, needed, 10);
   }
+
+  textStatus = place<QLabel>(this, "textStatus", StatusLeft, 590,
+                             std::max(0, textDisclaimer->x() - StatusGap - StatusLeft), 10, &fonts.note);
+  textStatus->setTextFormat(Qt::PlainText);
 }
 
 QPoint placeOnScreen(QPoint wanted, QSize outer, const QRect& available) {

@@ -1,5 +1,5 @@
 // mainWindow: the program's only window with its 24 controls at fixed
-// positions. Every control's objectName is its name below.
+// positions, and a status line about the availability. Every control's objectName is its name below.
 #pragma once
 
 #include <QComboBox>
@@ -23,6 +23,8 @@ inline constexpr int ClientWidth = 970;
 inline constexpr int ClientHeight = 600;
 
 inline constexpr int DisclaimerRightMargin = 4;
+inline constexpr int StatusLeft = 10;
+inline constexpr int StatusGap = 10;  // between the status line and the disclaimer
 
 inline const QColor SoldTextColour{180, 180, 180};
 
@@ -64,6 +66,8 @@ class MainWindow : public QWidget {
   QComboBox* comboChildrenUnder6;
   QLabel* imageLogo;
   QLabel* textDisclaimer;
+  // The state of the availability, in the free space at the bottom left.
+  QLabel* textStatus;
 
   // The result tree's offers, copy, print and save (not a control).
   OfferView* offerView;

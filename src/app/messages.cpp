@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "app/progress_window.h"
 #include "app/qt_text.h"
 #include "platform/text.h"
 #include "pricelist/format.h"
@@ -105,6 +106,38 @@ std::u16string settingsProblem(const SettingsError& error, const std::filesystem
     return u"Datoteka sa podešavanjima " + name + u" nije ispravna." + stop;
   }
   return u"Podešavanje '" + setting + u"' u datoteci " + name + u" nije ispravno." + stop;
+}
+
+std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> bytesReceived) {
+  switch (step) {
+    case StartupStep::Connecting:
+      return u"Povezivanje sa serverom…";
+    case StartupStep::Downloading:
+      break;
+  }
+  std::u16string text = u"Preuzimanje cenovnika…";
+  if (bytesReceived) text += u" " + utf8ToUtf16(std::to_string(*bytesReceived / 1024)) + u" KB";
+  return text;
+}
+
+std::u16string availabilityStatusText(const AvailabilityStatus& status) {
+  const std::u16string last =
+      status.lastRefreshed ? fromQString(status.lastRefreshed->toString(QStringLiteral("HH:mm"))) : std::u16string();
+  switch (status.state) {
+    case AvailabilityStatus::State::Unknown:
+      return {};
+    case AvailabilityStatus::State::Offline:
+      return u"Rad bez veze sa serverom: raspoloživost se ne prikazuje";
+    case AvailabilityStatus::State::Running:
+      if (last.empty()) return u"Raspoloživost se osvežava…";
+      return u"Raspoloživost se osvežava… (poslednji put osvežena u " + last + u")";
+    case AvailabilityStatus::State::Refreshed:
+      return u"Raspoloživost osvežena u " + last;
+    case AvailabilityStatus::State::Failed:
+      if (last.empty()) return u"Osvežavanje raspoloživosti nije uspelo; raspoloživost još nije preuzeta";
+      return u"Osvežavanje raspoloživosti nije uspelo; poslednji put osvežena u " + last;
+  }
+  return {};
 }
 
 void showMessage(QWidget* owner, MessageKind kind, std::u16string_view text) {

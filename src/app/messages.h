@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <QTime>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +52,27 @@ std::u16string_view loadFailureMessage(LoadFailure failure);
 // The "Problem" text of a settings error: names the file and the setting,
 // never its value; ends with "Izvršenje se obustavlja.".
 std::u16string settingsProblem(const SettingsError& error, const std::filesystem::path& file);
+
+// The start-up wait window: its button, and the line that says what
+// start-up waits for ("Preuzimanje cenovnika… 48 KB" with the bytes received
+// so far, in whole KB).
+enum class StartupStep : int;
+inline constexpr std::u16string_view CancelCaption = u"Otkaži";
+std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> bytesReceived);
+
+// The status line of the main window about the availability.
+struct AvailabilityStatus {
+  enum class State {
+    Unknown,    // no refresh yet
+    Offline,    // the program works without the server: no availability
+    Running,    // a refresh is under way
+    Refreshed,  // the last refresh read the server
+    Failed,     // the last refresh could not read the server
+  };
+  State state = State::Unknown;
+  std::optional<QTime> lastRefreshed;  // when a refresh last read the server
+};
+std::u16string availabilityStatusText(const AvailabilityStatus& status);
 
 enum class MessageKind {
   Problem,  // ProblemCaption, error icon: an error that stops the program

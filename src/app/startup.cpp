@@ -5,6 +5,7 @@
 #include "app/compare_view.h"
 #include "app/messages.h"
 #include "app/offer_view.h"
+#include "app/progress_window.h"
 #include "app/qt_text.h"
 #include "platform/text.h"
 #include "pricelist/build.h"
@@ -47,14 +48,38 @@ int Startup::run() {
   // Leftovers of downloads that earlier runs did not finish.
   removeStaleDownloads(directory_);
 
-  // FTP connection test: without it the program goes on with its local copy.
-  ftp_ = std::make_unique<FtpConnection>(settings_->ftp, limits_);
-  offline_ = !connectFtp(*ftp_);
-  if (offline_) showMessage(nullptr, MessageKind::Notice, offlineNoticeFor(ftp_->lastError()));
+  // Every connection from here on is made with the limits of the jobs, so
+  // that ending the program stops it.
+  jobs_ = std::make_unique<BackgroundJobs>();
+  const FtpLimits limits = jobs_->limits(limits_);
 
-  // Local copy.
-  const LocalCopyOutcome copy = ensureLocalPriceList(
-      directory_, offline_, *ftp_, DownloadRules{settings_->cipher, settings_->maxPriceListBytes, settings_->publicKey});
+  // FTP connection test: without it the program goes on with its local copy.
+  StartupWait wait(*jobs_, fonts_);
+  ftp_ = std::make_unique<FtpConnection>(settings_->ftp, limits);
+  FtpConnection& ftp = *ftp_;
+  const std::optional<bool> connected = wait.run<bool>(StartupStep::Connecting, [&ftp] { return connectFtp(ftp); });
+  if (!connected) return endProgram();  // the user cancelled
+  offline_ = !*connected;
+  if (offline_) {
+    wait.dismiss();
+    showMessage(nullptr, MessageKind::Notice, offlineNoticeFor(ftp.lastError()));
+  }
+
+  // Local copy. Nothing uses the start-up connection afterwards (the update
+  // check and the availability refresh open their own): it is closed there
+  // too, since its goodbye waits for the server.
+  const DownloadRules rules{settings_->cipher, settings_->maxPriceListBytes, settings_->publicKey};
+  const std::optional<LocalCopyOutcome> outcome = wait.run<LocalCopyOutcome>(
+      StartupStep::Downloading,
+      [this, &ftp, &rules] {
+        const LocalCopyOutcome result = ensureLocalPriceList(directory_, offline_, ftp, rules);
+        ftp.close();
+        return result;
+      },
+      &ftp);
+  wait.dismiss();
+  if (!outcome) return endProgram();  // the user cancelled; nothing was left behind
+  const LocalCopyOutcome& copy = *outcome;
   switch (copy.copy) {
     case LocalCopy::Present:
     case LocalCopy::Downloaded:
@@ -71,15 +96,13 @@ int Startup::run() {
       showMessage(nullptr, MessageKind::Problem, MissingCopyError);
       return endProgram();
   }
-  // Nothing uses the start-up connection any more; the update check and the
-  // availability refresh open their own.
-  ftp_->close();
 
   // Window, shown before the price list is read so that the messages of the
-  // checks appear over it.
+  // checks appear over it. Closing it stops whatever transfer runs.
   window_ = std::make_unique<MainWindow>(fonts_, WindowLeft, WindowTop, ClientWidth, ClientHeight);
   window_->setInitialControlStates(selection_);
   window_->offerView->setWebHost(utf8ToUtf16(settings_->webHost));
+  QObject::connect(window_.get(), &MainWindow::closeRequested, jobs_.get(), &BackgroundJobs::cancel);
   window_->show();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (observer_) observer_->windowShown(*window_);
@@ -97,35 +120,45 @@ int Startup::run() {
   window_->setWindowTitle(toQString(windowTitle(fromQString(window_->windowTitle()), header)));
 
   // Update checks: another price list on the server, another program version.
-  const UpdateOutcome update =
-      checkForUpdates(header, offline_, settings_->ftp, loaded_.file, directory_ / PriceListFileName, limits_);
-  switch (update.check) {
-    case UpdateCheck::UpToDate:
-      break;
-    case UpdateCheck::NewPriceList:
-      if (update.localCopyDeleted) {
-        showMessage(window_.get(), MessageKind::Notice, NewPriceListNotice);
-      } else {
-        // The next start would find the same outdated copy.
-        showMessage(window_.get(), MessageKind::Problem, undeletableCopyProblem(directory_ / PriceListFileName));
-      }
-      return endProgram();
-    case UpdateCheck::NewVersion:
-      showMessage(window_.get(), MessageKind::Notice, newVersionNotice(update.requiredVersion, settings_->webHost));
-      return endProgram();
+  // The remote check runs on the worker while the window answers; the price
+  // model, which nobody sees before the checks have passed, is built
+  // meanwhile.
+  const std::optional<UpdateOutcome> update = jobs_->wait<UpdateOutcome>(
+      [this, &header, limits] {
+        return checkForUpdates(header, offline_, settings_->ftp, loaded_.file, directory_ / PriceListFileName,
+                               limits);
+      },
+      [this, &header] {
+        priceList_ = buildPriceList(loaded_.text);
+        priceList_.priceListYear = header.priceListYear;
+      });
+  // A window closed meanwhile ends the program below, without a notice.
+  if (update && window_->isVisible()) {
+    switch (update->check) {
+      case UpdateCheck::UpToDate:
+        break;
+      case UpdateCheck::NewPriceList:
+        if (update->localCopyDeleted) {
+          showMessage(window_.get(), MessageKind::Notice, NewPriceListNotice);
+        } else {
+          // The next start would find the same outdated copy.
+          showMessage(window_.get(), MessageKind::Problem, undeletableCopyProblem(directory_ / PriceListFileName));
+        }
+        return endProgram();
+      case UpdateCheck::NewVersion:
+        showMessage(window_.get(), MessageKind::Notice, newVersionNotice(update->requiredVersion, settings_->webHost));
+        return endProgram();
+    }
   }
 
-  // Model and selectors.
-  priceList_ = buildPriceList(loaded_.text);
-  priceList_.priceListYear = header.priceListYear;
+  // Selectors.
   fillStartupSelectors(*window_, priceList_);
 
   // Event loop, until the window is closed.
-  std::function<void()> refresh;
-  if (!offline_) {
-    refresh = [this] { refreshAvailability(settings_->ftp, availability_, limits_); };
-  }
+  EventLoop::AvailabilityRefresh refresh;
+  if (!offline_) refresh = [this](std::function<void()> finished) { startRefresh(std::move(finished)); };
   availability_ = AvailabilityFeed{};
+  showStatus(offline_ ? AvailabilityStatus::State::Offline : AvailabilityStatus::State::Unknown);
   loop_ = std::make_unique<EventLoop>(*window_, priceList_, selection_, availability_.records, std::move(refresh));
   new ShiftComparer(*window_, *loop_, priceList_, selection_, availability_.records);  // owned by the loop
   if (observer_) observer_->eventLoopEntered(*window_, *loop_);
@@ -133,7 +166,52 @@ int Startup::run() {
   return endProgram();
 }
 
+void Startup::startRefresh(std::function<void()> finished) {
+  struct Refreshed {
+    RefreshOutcome outcome = RefreshOutcome::Unreachable;
+    AvailabilityFeed feed;
+  };
+  // The job works on its own copies; the records change here, on the
+  // window's thread, and only when a new file was read whole.
+  AvailabilityFeed feed;
+  feed.lastStamp = availability_.lastStamp;
+  const bool started = jobs_->start<Refreshed>(
+      [endpoint = settings_->ftp, limits = jobs_->limits(limits_), feed = std::move(feed)]() mutable {
+        const RefreshOutcome outcome = refreshAvailability(endpoint, feed, limits);
+        return Refreshed{outcome, std::move(feed)};
+      },
+      [this, finished](Refreshed result) {
+        switch (result.outcome) {
+          case RefreshOutcome::Replaced:
+            availability_ = std::move(result.feed);
+            [[fallthrough]];
+          case RefreshOutcome::Kept:
+          case RefreshOutcome::NoFile:
+            status_.lastRefreshed = QTime::currentTime();
+            showStatus(AvailabilityStatus::State::Refreshed);
+            break;
+          case RefreshOutcome::DownloadFailed:
+          case RefreshOutcome::Unreachable:
+            showStatus(AvailabilityStatus::State::Failed);
+            break;
+        }
+        finished();
+      });
+  if (started) {
+    showStatus(AvailabilityStatus::State::Running);
+  } else {
+    finished();  // the worker is busy: this refresh is left out
+  }
+}
+
+void Startup::showStatus(AvailabilityStatus::State state) {
+  status_.state = state;
+  if (window_) window_->textStatus->setText(toQString(availabilityStatusText(status_)));
+}
+
 int Startup::endProgram() {
+  // First the network work, which may use what follows.
+  jobs_.reset();
   loop_.reset();
   window_.reset();
   if (ftp_) ftp_->close();

@@ -4,6 +4,11 @@
 //   window -> decoding and signature check -> header and title ->
 //   update checks -> price model -> selectors -> event loop -> endProgram
 //
+// The network steps run on a worker thread (BackgroundJobs) while this
+// thread keeps its windows answering: before the main window a wait window
+// appears when a step takes long, and can end the program; afterwards the
+// main window can be closed at any time, which cancels the transfer.
+//
 // Every message that stops the program, and the end of the event loop, lead
 // to endProgram; the exit code is 0 on every path.
 #pragma once
@@ -12,9 +17,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/background.h"
 #include "app/event_loop.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "availability/refresh.h"
 #include "platform/ftp.h"
 #include "platform/locations.h"
@@ -51,9 +58,15 @@ class Startup {
   int run();
 
  private:
-  // The single exit: releases the window, the event loop, the FTP
-  // connection and the open price-list file; returns the exit code.
+  // The single exit: stops the network work, releases the window, the event
+  // loop, the FTP connection and the open price-list file; returns the exit
+  // code.
   int endProgram();
+
+  // One availability refresh on the worker; the records are applied, and
+  // finished called, on the window's thread.
+  void startRefresh(std::function<void()> finished);
+  void showStatus(AvailabilityStatus::State state);
 
   Locations locations_;
   std::filesystem::path directory_;  // the folder of the local copy
@@ -61,6 +74,9 @@ class Startup {
   FtpLimits limits_;
   std::optional<Settings> settings_;
   Fonts fonts_;
+  // The network work; created before and released before everything that
+  // its jobs use.
+  std::unique_ptr<BackgroundJobs> jobs_;
   std::unique_ptr<FtpConnection> ftp_;
   bool offline_ = false;
   std::unique_ptr<MainWindow> window_;
@@ -68,6 +84,7 @@ class Startup {
   PriceList priceList_;
   SelectionState selection_;
   AvailabilityFeed availability_;
+  AvailabilityStatus status_;
   std::unique_ptr<EventLoop> loop_;
 };
 

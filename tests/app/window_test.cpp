@@ -76,7 +76,9 @@ TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
   for (QObject* child : bare.window.children()) {
     if (auto* widget = qobject_cast<QWidget*>(child)) created.push_back(widget);
   }
-  ASSERT_EQ(created.size(), Controls.size());
+  // The 24 controls, then the status line.
+  ASSERT_EQ(created.size(), Controls.size() + 1);
+  EXPECT_EQ(created.back(), bare.window.textStatus);
   for (std::size_t i = 0; i < Controls.size(); ++i) {
     const ControlRow& row = Controls[i];
     SCOPED_TRACE(row.name);
@@ -129,6 +131,29 @@ TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
       EXPECT_FALSE(widget->font().italic());
     }
   }
+}
+
+// The status line takes the free space at the bottom left: below the tree,
+// left of the disclaimer, overlapping no control; plain text in the note font.
+TEST(MainWindowTest, StatusLineInTheFreeSpaceBesideTheDisclaimer) {
+  BareWindow bare;
+  const QLabel* status = bare.window.textStatus;
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->objectName(), "textStatus");
+  const QRect r = status->geometry();
+  EXPECT_EQ(r.x(), 10);
+  EXPECT_EQ(r.y(), 590);
+  EXPECT_EQ(r.height(), 10);
+  EXPECT_GE(r.width(), 200);
+  EXPECT_LT(r.right(), bare.window.textDisclaimer->geometry().left());
+  for (QObject* child : bare.window.children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget == nullptr || widget == status) continue;
+    EXPECT_FALSE(widget->geometry().intersects(r)) << widget->objectName().toStdString();
+  }
+  EXPECT_EQ(status->textFormat(), Qt::PlainText);
+  EXPECT_EQ(status->font().pointSize(), 6);
+  EXPECT_TRUE(status->text().isEmpty());
 }
 
 TEST(MainWindowTest, FixedWindowWithoutMaximiseBox) {

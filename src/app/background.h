@@ -1,0 +1,79 @@
+// Network work off the window's thread: one worker thread runs one job at a
+// time, and each job's result is handed back on the thread that owns this
+// object (the window's), where it is applied. The window's event loop never
+// waits for a server.
+//
+// Every connection of a job must be made with limits() so that cancel() stops
+// it at once; the program cancels when it ends (window closed, start-up
+// cancelled), and the destructor cancels and joins, so no job outlives the
+// data it was given.
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "platform/ftp.h"
+
+namespace kalkulo {
+
+class BackgroundJobs : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit BackgroundJobs(QObject* parent = nullptr);
+  ~BackgroundJobs() override;
+  BackgroundJobs(const BackgroundJobs&) = delete;
+  BackgroundJobs& operator=(const BackgroundJobs&) = delete;
+
+  // base with this object's cancel token.
+  FtpLimits limits(FtpLimits base) const;
+
+  // Stops the running job and every later one (their connections fail with
+  // FtpError::Cancelled). Cannot be undone.
+  void cancel();
+  bool cancelled() const { return cancel_->cancelled(); }
+
+  // A job is running, or its result has not been handed back yet.
+  bool busy() const { return busy_; }
+
+  // Runs work on the worker thread; finished(result) runs afterwards on this
+  // object's thread, from its event loop, unless this object is gone by
+  // then. False (and nothing runs) while another job is busy.
+  template <typename Result>
+  bool start(std::function<Result()> work, std::function<void(Result)> finished) {
+    auto result = std::make_shared<std::optional<Result>>();
+    return startJob([work = std::move(work), result] { *result = work(); },
+                    [finished = std::move(finished), result] { finished(std::move(**result)); });
+  }
+
+  // Runs work on the worker, and meanwhile (if given) on this thread; then
+  // a local event loop keeps this thread's windows answering until the
+  // result is there. Nothing when another job is busy.
+  template <typename Result>
+  std::optional<Result> wait(std::function<Result()> work, const std::function<void()>& meanwhile = {}) {
+    std::optional<Result> out;
+    QEventLoop loop;
+    if (!start<Result>(std::move(work), [&out, &loop](Result result) {
+          out = std::move(result);
+          loop.quit();
+        })) {
+      return std::nullopt;
+    }
+    if (meanwhile) meanwhile();
+    loop.exec();  // the result arrives as an event of this loop
+    return out;
+  }
+
+ private:
+  bool startJob(std::function<void()> work, std::function<void()> finished);
+
+  std::shared_ptr<FtpCancel> cancel_;
+  std::thread thread_;
+  bool busy_ = false;
+};
+
+}  // namespace kalkulo
