@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,52 @@ TEST(SmokeTest, TheProgramUnderXvfbListsOffersWithItsTitle) {
   ASSERT_TRUE(image.image) << image.error;
   EXPECT_EQ(image.image->width, 970u);
   EXPECT_EQ(image.image->height, 600u);
+}
+
+// The availability download stalls after its first bytes and the stall limit
+// is the program's own (30 s). A key press (space on the focused control)
+// must still be answered with a recalculation while the refresh is running;
+// the probe (the program with a watcher) then closes the window, and it ends
+// at once, exit 0.
+TEST(SmokeTest, TheProgramAnswersAKeyPressWhileTheServerStalls) {
+  ftptest::ScratchDir work("kalkulo-smoke");
+  // The misbehaving server's folder is 20250315: a copy dated 2025.03.15 is current.
+  ftptest::writeFile(work / "data.vk",
+                     apptest::encipher(apptest::sampleWithHeader("datum cenovnika,2025.03.15,x,2.5c,y,2026,,"),
+                                       apptest::testCipherKey()));
+  ftptest::FtpServer server = ftptest::FtpServer::misbehaving("stall-data");
+  ASSERT_TRUE(server.running()) << server.log();
+  ftptest::writeFile(work / "kalkulo.ini",
+                     apptest::settingsFileText(server.port(), ftptest::TestUser, ftptest::TestPassword));
+
+  // Under one X display: the program in the background; once it has listed
+  // offers during the refresh, a space key every half second until it ends.
+  const std::string script =
+      "out=$(mktemp); " + quoted(KALKULO_PROBE_PROGRAM) +
+      " >\"$out\" 2>&1 & pid=$!; "
+      "n=0; until grep -q 'recalculated while refreshing' \"$out\" || [ $n -ge 200 ]; do sleep 0.1; n=$((n+1)); done; "
+      "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 40 ]; do "
+      "w=$(xdotool search --name 'Veluna Kalkulo' | head -n 1); "
+      "[ -n \"$w\" ] && xdotool windowfocus \"$w\" key --window \"$w\" space; sleep 0.5; n=$((n+1)); done; "
+      "wait $pid; code=$?; cat \"$out\"; rm -f \"$out\"; echo \"exit $code\"";
+  const std::string command = "cd " + quoted(work.path().string()) +
+                              " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " +
+                              quoted(script) + " 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  pclose(pipe);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+
+  EXPECT_NE(output.find("kalkulo: recalculated while refreshing\nkalkulo: recalculated while refreshing\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("exit 0\n"), std::string::npos) << output;
+  EXPECT_LT(elapsed, std::chrono::seconds(25)) << output;  // the stall alone would hold it 30 s
+  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
 }
 
 }  // namespace
