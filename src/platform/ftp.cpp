@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -152,6 +153,7 @@ CURLcode pinCertificate(CURL*, void* sslContext, void* pinned) {
 void FtpCancel::cancel() {
   const std::lock_guard<std::mutex> lock(mutex_);
   cancelled_ = true;
+  for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
   for (void* multi : multis_) curl_multi_wakeup(static_cast<CURLM*>(multi));
 }
 
@@ -164,6 +166,26 @@ void FtpCancel::leave(void* multi) {
   const std::lock_guard<std::mutex> lock(mutex_);
   std::erase(multis_, multi);
 }
+
+// libcurl's socket callbacks: every socket of a connection is known to its
+// token from its opening to its closing (under the token's lock, so that
+// cancel() never touches a number that was closed and given out again).
+struct FtpCancelSockets {
+  static curl_socket_t open(void* token, curlsocktype, curl_sockaddr* address) {
+    auto* cancel = static_cast<FtpCancel*>(token);
+    const std::lock_guard<std::mutex> lock(cancel->mutex_);
+    if (cancel->cancelled_) return CURL_SOCKET_BAD;
+    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd >= 0) cancel->sockets_.push_back(fd);
+    return fd;
+  }
+  static int close(void* token, curl_socket_t fd) {
+    auto* cancel = static_cast<FtpCancel*>(token);
+    const std::lock_guard<std::mutex> lock(cancel->mutex_);
+    std::erase(cancel->sockets_, fd);
+    return ::close(fd);
+  }
+};
 
 struct FtpConnection::Impl {
   FtpEndpoint endpoint;
@@ -288,6 +310,10 @@ struct FtpConnection::Impl {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.minBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.slowSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.deadlineSeconds);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &FtpCancelSockets::open);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, cancel.get());
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &FtpCancelSockets::close);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, cancel.get());
     return true;
   }
 

@@ -47,8 +47,9 @@ struct FtpEndpoint {
 
 // Stops transfers from another thread. Every operation of every connection
 // made with limits that hold this token fails with Cancelled, the one running
-// now within milliseconds (libcurl's own wake-up, no polling), and every later
-// one at once. Cancelling cannot be undone.
+// now within milliseconds, and every later one at once; closing such a
+// connection does not wait for the server either. Cancelling cannot be
+// undone.
 class FtpCancel {
  public:
   FtpCancel() = default;
@@ -60,13 +61,18 @@ class FtpCancel {
 
  private:
   friend class FtpConnection;
-  // The libcurl multi handles of the connections that hold this token.
+  friend struct FtpCancelSockets;
+  // The libcurl multi handles of the connections that hold this token, woken
+  // from their wait by cancel().
   void enrol(void* multi);
   void leave(void* multi);
 
   std::atomic<bool> cancelled_{false};
   std::mutex mutex_;
   std::vector<void*> multis_;
+  // The connections' open sockets, shut down by cancel(), so that no wait
+  // inside libcurl (the reply to QUIT included) outlasts it.
+  std::vector<int> sockets_;
 };
 
 // Our own bounds, so that neither a silent nor a dripping server holds the

@@ -337,6 +337,21 @@ TEST(FtpCancel, EndsAWaitingOperationFromAnotherThread) {
   }
 }
 
+// The server answers the login and then nothing, QUIT included: closing a
+// cancelled connection does not wait for that answer.
+TEST(FtpCancel, ClosingACancelledConnectionDoesNotWaitForTheServer) {
+  FtpServer server = FtpServer::misbehaving("stall-reply");
+  ASSERT_TRUE(server.running()) << server.log();
+  FtpLimits limits;  // 30 s stall limit
+  limits.cancel = std::make_shared<FtpCancel>();
+  FtpConnection ftp(server.endpoint(), limits);
+  ASSERT_TRUE(ftp.connect());
+  const auto start = std::chrono::steady_clock::now();
+  limits.cancel->cancel();
+  ftp.close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 TEST_F(FtpAgainstServer, ACancelledConnectionOfItsOwnFailsAtOnce) {
   FtpConnection ftp(server.endpoint(), shortLimits());
   ASSERT_TRUE(ftp.connect());
