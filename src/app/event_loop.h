@@ -62,6 +62,8 @@ class EventLoop : public QObject {
   // into the tree, then timer 555 removed.
   void recalculateOffers();
 
+  // Arms a window timer (555 or 666): its countdown starts again.
+  void arm(int timerId, int milliseconds);
   // Whether a window timer (555 or 666) is armed, and with which period.
   bool isArmed(int timerId) const;
   int armedInterval(int timerId) const;
@@ -85,7 +87,6 @@ class EventLoop : public QObject {
   void offersRecalculated(int itemCount, bool listsOffers);
 
  private:
-  void arm(int timerId, int milliseconds);
   void remove(int timerId);
   void onTimer(int timerId);
   void onRefreshFinished();

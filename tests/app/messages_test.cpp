@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/progress_window.h"
+
 namespace kalkulo {
 namespace {
 
@@ -35,6 +37,38 @@ TEST(Messages, SettingsProblemsNameTheFileAndTheSetting) {
   for (const auto& c : cases) {
     EXPECT_EQ(settingsProblem(c.error, "kalkulo.ini"), c.text);
   }
+}
+
+TEST(Messages, StatusLineOfTheAvailability) {
+  using State = AvailabilityStatus::State;
+  struct Case {
+    State state;
+    std::optional<QTime> last;
+    std::u16string_view text;
+  };
+  const QTime at1432(14, 32, 59);
+  const QTime at0905(9, 5);
+  const std::vector<Case> cases = {
+      {State::Unknown, std::nullopt, u""},
+      {State::Offline, std::nullopt, u"Rad bez veze sa serverom: raspoloživost se ne prikazuje"},
+      {State::Running, std::nullopt, u"Raspoloživost se osvežava…"},
+      {State::Running, at0905, u"Raspoloživost se osvežava… (poslednji put osvežena u 09:05)"},
+      {State::Refreshed, at1432, u"Raspoloživost osvežena u 14:32"},
+      {State::Failed, at1432, u"Osvežavanje raspoloživosti nije uspelo; poslednji put osvežena u 14:32"},
+      {State::Failed, std::nullopt, u"Osvežavanje raspoloživosti nije uspelo; raspoloživost još nije preuzeta"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(availabilityStatusText(AvailabilityStatus{c.state, c.last}), c.text);
+  }
+}
+
+TEST(Messages, StartupWaitLines) {
+  EXPECT_EQ(CancelCaption, u"Otkaži");
+  EXPECT_EQ(startupStepText(StartupStep::Connecting, std::nullopt), u"Povezivanje sa serverom…");
+  EXPECT_EQ(startupStepText(StartupStep::Downloading, std::nullopt), u"Preuzimanje cenovnika…");
+  EXPECT_EQ(startupStepText(StartupStep::Downloading, 0), u"Preuzimanje cenovnika… 0 KB");
+  EXPECT_EQ(startupStepText(StartupStep::Downloading, 50000), u"Preuzimanje cenovnika… 48 KB");
+  EXPECT_EQ(startupStepText(StartupStep::Downloading, 5u * 1024 * 1024), u"Preuzimanje cenovnika… 5120 KB");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ AVAIL001TXT; every file is FILE_SIZE bytes.
 Modes:
   silent        accepts the connection and never says a word
   stall-reply   logs in (and answers PWD), then never answers another command
+  stall-list    answers everything but LIST, which it never answers
   drop-data     RETR sends part of the file, closes the data connection and
                 replies 426
   short-226     RETR announces the size, sends part of the file and replies 226
@@ -89,6 +90,8 @@ class Session:
             verb, _, argument = line.partition(" ")
             verb = verb.upper()
             if self.logged_in and self.mode == "stall-reply" and verb != "PWD":
+                sleep_forever()
+            if self.logged_in and self.mode == "stall-list" and verb == "LIST":
                 sleep_forever()
             if verb == "USER":
                 self.given_user = argument
