@@ -111,6 +111,9 @@ void BM_StartToFirstOffersAgainstEmptyWindow(benchmark::State& state) {
   state.counters["kalkulo_ms"] = kalkulo / n * 1000;
   state.counters["empty_window_ms"] = empty / n * 1000;
   state.counters["ratio"] = kalkulo / empty;
+  // The loop waits 50 ms before its first refresh: the target is measured
+  // against the empty window plus that wait.
+  state.counters["ratio_to_empty_plus_50ms"] = kalkulo / (empty + 0.050 * n);
 }
 BENCHMARK(BM_StartToFirstOffersAgainstEmptyWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
