@@ -77,7 +77,6 @@ void StartupWait::show() {
   }
   window_->show();
   progressTimer_.start(ProgressPeriodMs);
-  emit windowShown(window_.get());
 }
 
 void StartupWait::updateLine() {

@@ -70,12 +70,6 @@ class StartupWait : public QObject {
   // Hides the window: before a message box or the main window shows.
   void dismiss();
 
-  // The window while it is shown (null otherwise).
-  StartupWaitWindow* window() const { return window_.get(); }
-
- signals:
-  void windowShown(StartupWaitWindow* window);
-
  private:
   void begin(StartupStep step, const FtpConnection* connection);
   void end();
