@@ -33,7 +33,7 @@ void BM_RecalculateAndDraw1000Offers(benchmark::State& state) {
   MainWindow window(fonts, WindowLeft, WindowTop, ClientWidth, ClientHeight);
   window.setInitialControlStates(f.selection);
   window.show();
-  EventLoop loop(window, f.list, f.selection, f.availability, EventLoop::AvailabilityRefresh{});
+  EventLoop loop(window, f.list, f.selection, f.availability, {});
   for (auto _ : state) {
     loop.recalculateOffers();
     window.treeOffers->viewport()->repaint();  // the tree as the user sees it

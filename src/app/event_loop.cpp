@@ -23,15 +23,13 @@ void fillStartupSelectors(MainWindow& w, const PriceList& list) {
   fillSelector(*w.comboShift, cascade.shift());
 }
 
-EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection,
-                     const Availability& availability, std::function<void()> refreshAvailability)
-    : EventLoop(window, list, selection, availability,
-                refreshAvailability ? AvailabilityRefresh([refresh = std::move(refreshAvailability)](
-                                                              std::function<void()> finished) {
-                  refresh();
-                  finished();
-                })
-                                    : AvailabilityRefresh()) {}
+EventLoop::AvailabilityRefresh EventLoop::synchronous(std::function<void()> refresh) {
+  if (!refresh) return {};
+  return [refresh = std::move(refresh)](std::function<void()> finished) {
+    refresh();
+    finished();
+  };
+}
 
 EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection,
                      const Availability& availability, AvailabilityRefresh refreshAvailability)

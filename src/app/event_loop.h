@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <type_traits>
 
 #include "app/main_window.h"
 #include "availability/availability.h"
@@ -47,9 +48,13 @@ class EventLoop : public QObject {
   // (fillStartupSelectors), where the loop's cascade starts.
   EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection, const Availability& availability,
             AvailabilityRefresh refreshAvailability);
-  // The same with a refresh that is over when it returns.
+  // The same with a refresh that is over when it returns (none when empty).
+  template <typename Refresh>
+    requires std::is_invocable_r_v<void, Refresh&>
   EventLoop(MainWindow& window, const PriceList& list, SelectionState& selection, const Availability& availability,
-            std::function<void()> refreshAvailability);
+            Refresh refreshAvailability)
+      : EventLoop(window, list, selection, availability,
+                  synchronous(std::function<void()>(std::move(refreshAvailability)))) {}
 
   // Loop entry: reads the selectors into the selection and arms timer 555
   // with 100 ms, then timer 666 with 50 ms.
@@ -88,6 +93,7 @@ class EventLoop : public QObject {
 
  private:
   void remove(int timerId);
+  static AvailabilityRefresh synchronous(std::function<void()> refresh);
   void onTimer(int timerId);
   void onRefreshFinished();
   void onClose();

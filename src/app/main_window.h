@@ -1,5 +1,6 @@
 // mainWindow: the program's only window with its 24 controls at fixed
-// positions, and a status line about the availability. Every control's objectName is its name below.
+// positions, and a status line about the availability. Every control's
+// objectName is its name below.
 #pragma once
 
 #include <QComboBox>
