@@ -169,13 +169,14 @@ struct StallCase {
   bool downloadInsteadOfList;
 };
 
+const std::vector<StallCase> StallCases = {
+    {"silent", false, false},
+    {"stall-reply", true, false},
+    {"stall-data", true, true},
+};
+
 TEST(FtpFailures, ASilentServerHitsOurTimeLimit) {
-  const std::vector<StallCase> cases = {
-      {"silent", false, false},
-      {"stall-reply", true, false},
-      {"stall-data", true, true},
-  };
-  for (const StallCase& c : cases) {
+  for (const StallCase& c : StallCases) {
     FtpServer server = FtpServer::misbehaving(c.mode);
     ASSERT_TRUE(server.running()) << server.log();
     FtpConnection ftp(server.endpoint(), shortLimits());
@@ -295,12 +296,7 @@ TEST(FtpFailures, ARefusingReceiverAbortsTheTransfer) {
 // limit is the real one (30 s), so only the cancel can end the wait. The
 // connection is closed too, as the program does on its way out.
 TEST(FtpCancel, EndsAWaitingOperationFromAnotherThread) {
-  const std::vector<StallCase> cases = {
-      {"silent", false, false},
-      {"stall-reply", true, false},
-      {"stall-data", true, true},
-  };
-  for (const StallCase& c : cases) {
+  for (const StallCase& c : StallCases) {
     SCOPED_TRACE(c.mode);
     FtpServer server = FtpServer::misbehaving(c.mode);
     ASSERT_TRUE(server.running()) << server.log();
