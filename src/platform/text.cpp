@@ -115,6 +115,12 @@ void utf8ToUtf16(std::string_view utf8, std::u16string& out) { convertInto<false
 
 void utf8ToUtf16UntilZero(std::string_view utf8, std::u16string& out) { convertInto<true>(utf8, out); }
 
+void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out) {
+  const std::size_t old = out.size();
+  out.resize(old + utf8.size());
+  out.resize(old + convertUtf8<false>(utf8, out.data() + old));
+}
+
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   utf8ToUtf16(utf8, out);

@@ -21,6 +21,9 @@ void utf8ToUtf16(std::string_view utf8, std::u16string& out);
 // The same, with the text ending at the first zero byte (or at the end).
 void utf8ToUtf16UntilZero(std::string_view utf8, std::u16string& out);
 
+// The same as utf8ToUtf16, appended to out's content.
+void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out);
+
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);
 

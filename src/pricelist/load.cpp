@@ -47,7 +47,6 @@ LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const Ci
   std::vector<std::uint8_t> cipher;
   std::vector<std::uint8_t> plain;
   std::string pending;  // decoded bytes not yet converted
-  std::u16string converted;
   CipherKey chain = key;
   std::uint64_t offset = 0;
   bool ended = false;
@@ -83,8 +82,7 @@ LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const Ci
       while (cut > 0 && isTrailByte(pending[cut - 1])) --cut;
       if (cut > 0) --cut;  // the character that begins there may go on
     }
-    utf8ToUtf16(std::string_view(pending).substr(0, cut), converted);
-    text += converted;
+    appendUtf8AsUtf16(std::string_view(pending).substr(0, cut), text);
     pending.erase(0, cut);
   }
   if (!hasDatSignature(text)) {
