@@ -479,15 +479,6 @@ std::vector<ListEntry> parseListing(std::string_view listText) {
   return entries;
 }
 
-std::optional<std::string> findPriceListFolder(FtpConnection& connection) {
-  const std::optional<std::string> text = connection.list();
-  if (!text) return std::nullopt;
-  for (ListEntry& entry : parseListing(*text)) {
-    if (entry.isFolder) return std::move(entry.name);
-  }
-  return std::nullopt;
-}
-
 std::string ftpUrl(const FtpEndpoint& endpoint, std::string_view remotePath) {
   std::string url = "ftp://";
   if (endpoint.host.find(':') != std::string::npos) {

@@ -180,10 +180,6 @@ struct ListEntry {
 // at the first line with fewer than nine columns.
 std::vector<ListEntry> parseListing(std::string_view listText);
 
-// The name of the first folder in the listing of the login directory; nothing
-// when the listing cannot be fetched or holds no folder.
-std::optional<std::string> findPriceListFolder(FtpConnection& connection);
-
 // ftp://host:port/ followed by remotePath with every segment URL-escaped; an
 // IPv6 address is put in brackets.
 std::string ftpUrl(const FtpEndpoint& endpoint, std::string_view remotePath);

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/text.h"
+#include "pricelist/calendar.h"
 #include "pricelist/load.h"
 
 namespace kalkulo {
@@ -164,6 +165,45 @@ void removeStaleDownloads(const fs::path& directory) {
 }
 
 bool connectFtp(FtpConnection& connection) { return connection.connect(); }
+
+std::optional<FolderDate> folderDate(std::string_view name) {
+  if (name.size() != 8) return std::nullopt;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::int64_t year = 0;
+  for (const char c : name.substr(4)) year = year * 10 + (c - '0');
+  // DD.MM, as the calendar reads dates.
+  const std::u16string dayAndMonth{static_cast<char16_t>(name[0]), static_cast<char16_t>(name[1]), u'.',
+                                   static_cast<char16_t>(name[2]), static_cast<char16_t>(name[3])};
+  const std::int64_t day = dayNumber(dayAndMonth, year);
+  if (day < 0) return std::nullopt;
+  return FolderDate{year, day};
+}
+
+std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> listing) {
+  const ListEntry* first = nullptr;
+  const ListEntry* newest = nullptr;
+  std::optional<FolderDate> newestDate;
+  for (const ListEntry& entry : listing) {
+    if (!entry.isFolder || entry.name == "." || entry.name == "..") continue;
+    if (!first) first = &entry;
+    const std::optional<FolderDate> date = folderDate(entry.name);
+    if (date && (!newestDate || *date > *newestDate)) {
+      newest = &entry;
+      newestDate = date;
+    }
+  }
+  if (newest) return newest->name;
+  if (first) return first->name;
+  return std::nullopt;
+}
+
+std::optional<std::string> findPriceListFolder(FtpConnection& connection) {
+  const std::optional<std::string> text = connection.list();
+  if (!text) return std::nullopt;
+  return choosePriceListFolder(parseListing(*text));
+}
 
 LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, FtpConnection& connection,
                                       const DownloadRules& rules) {

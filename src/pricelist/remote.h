@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,32 @@ namespace kalkulo {
 // False means the program runs offline; connection.lastError() tells why.
 bool connectFtp(FtpConnection& connection);
 
+// The date a price list's folder is named with: DDMMYYYY, eight digits of a
+// calendar date (years 1601 to 9999). Ordered by time.
+struct FolderDate {
+  std::int64_t year = 0;
+  std::int64_t dayOfYear = 0;  // 1 = 1 January
+  auto operator<=>(const FolderDate&) const = default;
+};
+
+// The date of a folder name; nothing for any other name (a blank, a dot or
+// a ninth character included).
+std::optional<FolderDate> folderDate(std::string_view name);
+
+// The price-list folder among the entries of the login directory's listing,
+// in the server's order: of the folders named with a date, the one with the
+// latest date; other names do not count then. When no folder is named with
+// a date, the first folder ("." and ".." never count). Nothing when the
+// listing holds no folder.
+std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> listing);
+
+// Lists the login directory and chooses its price-list folder; nothing when
+// the listing cannot be fetched or holds no folder.
+std::optional<std::string> findPriceListFolder(FtpConnection& connection);
+
 enum class LocalCopy {
   Present,         // an entry named data.vk exists (file or folder): nothing fetched
-  Downloaded,      // data.vk fetched from the first folder of the server
+  Downloaded,      // data.vk fetched from the server's price-list folder
   DownloadFailed,  // the download failed; no data.vk (and no partial file) is left
   Missing,         // offline and no local copy
   ServerUnusable,  // online, but the listing failed or held no folder: as offline, no copy
@@ -99,7 +123,7 @@ struct UpdateOutcome {
   std::u16string requiredVersion;  // for NewVersion
 };
 
-// Online, the remote date check: the first folder on the server must be named
+// Online, the remote date check: the server's price-list folder must be named
 // localStamp(header); otherwise localFile is closed and localCopy deleted
 // (also when read-only), with its signature file. A connection or listing
 // failure skips this check. Then, online or offline, the version check

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "pricelist/remote.h"
 #include "support/ftp_server.h"
 
 namespace kalkulo {

@@ -8,6 +8,7 @@
 
 #include "platform/ftp.h"
 #include "platform/settings.h"
+#include "pricelist/remote.h"
 #include "support/ftp_server.h"
 
 namespace kalkulo {

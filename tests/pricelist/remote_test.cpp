@@ -175,6 +175,77 @@ TEST_F(RemotePriceList, TheStampIsComparedExactly) {
   }
 }
 
+struct FolderCase {
+  const char* label;
+  std::vector<ListEntry> listing;
+  std::optional<std::string> chosen;
+};
+
+TEST(PriceListFolder, TheNewestDatedFolderWins) {
+  auto folder = [](std::string name) { return ListEntry{true, std::move(name)}; };
+  auto file = [](std::string name) { return ListEntry{false, std::move(name)}; };
+  const std::vector<FolderCase> cases = {
+      {"one folder, whatever its name", {file("AVAIL001TXT"), folder("price list")}, "price list"},
+      {"one dated folder", {folder("15032026")}, "15032026"},
+      {"name order is not date order", {folder("05032026"), folder("20042026")}, "20042026"},
+      {"the later year", {folder("31122025"), folder("01012026"), folder("15062025")}, "01012026"},
+      {"a dot listed first", {folder("."), folder(".."), folder("15032026")}, "15032026"},
+      {"a trailing blank is not a date",
+       {folder("20042026 "), folder("15032026"), folder(" 30042026")},
+       "15032026"},
+      {"not calendar dates", {folder("15032026"), folder("32012027"), folder("29022027"), folder("20250315")},
+       "15032026"},
+      {"a leap day", {folder("28022028"), folder("29022028")}, "29022028"},
+      {"other names beside a date", {folder("arhiva"), folder("15032026"), folder("zz-older")}, "15032026"},
+      {"no dated folder: the first one", {folder("b-list"), folder("a-list")}, "b-list"},
+      {"a file named with a date", {file("30042026"), folder("15032026")}, "15032026"},
+      {"only dots", {folder("."), folder("..")}, std::nullopt},
+      {"no folder", {file("data.vk")}, std::nullopt},
+      {"empty", {}, std::nullopt},
+  };
+  for (const FolderCase& c : cases) {
+    EXPECT_EQ(choosePriceListFolder(c.listing), c.chosen) << c.label;
+  }
+}
+
+TEST(PriceListFolder, DatesAreOrderedByTime) {
+  EXPECT_LT(*folderDate("31122025"), *folderDate("01012026"));
+  EXPECT_LT(*folderDate("20022026"), *folderDate("05032026"));
+  EXPECT_LT(*folderDate("28022028"), *folderDate("29022028"));
+  EXPECT_EQ(folderDate("15032026"), (FolderDate{2026, 74}));
+  EXPECT_EQ(folderDate("1503202"), std::nullopt);
+  EXPECT_EQ(folderDate("150320266"), std::nullopt);
+  EXPECT_EQ(folderDate("15.03.2026"), std::nullopt);
+  EXPECT_EQ(folderDate("00032026"), std::nullopt);
+  EXPECT_EQ(folderDate("15132026"), std::nullopt);
+}
+
+// Old folders left beside the new one: real servers list by name.
+TEST(RemotePriceListServer, TheNewestOfTwoDatedFoldersIsThePriceList) {
+  ScratchDir serverRoot;
+  const std::string newer = encipher("datum cenovnika,20.04.2026,x,2.5c,y,2026\r\nVelika Sarti,1\r\n@\r\n@\r\n@\r\n@\r\n");
+  writeFile(serverRoot / "05032026/data.vk", encipher(PriceListText));
+  writeFile(serverRoot / "20042026/data.vk", newer);
+  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
+  ASSERT_TRUE(server.running()) << server.log();
+
+  ScratchDir dir;
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(connectFtp(ftp));
+  EXPECT_EQ(findPriceListFolder(ftp), "20042026");
+  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::Downloaded);
+  EXPECT_EQ(readFile(dir / "data.vk"), newer);
+
+  // A copy of the older list is outdated.
+  writeFile(dir / "data.vk", encipher(PriceListText));
+  LockedFile file;
+  ASSERT_TRUE(file.open(dir / "data.vk"));
+  const UpdateOutcome update = checkForUpdates(headerWith(u"05.03.2026", u"2.5c"), false, server.endpoint(), file,
+                                               dir / "data.vk", shortLimits());
+  EXPECT_TRUE(update.remoteChecked);
+  EXPECT_EQ(update.check, UpdateCheck::NewPriceList);
+}
+
 TEST(RemotePriceListOffline, OfflineRunsOnlyTheVersionCheck) {
   ScratchDir dir;
   writeFile(dir / "data.vk", "copy");

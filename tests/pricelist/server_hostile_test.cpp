@@ -133,9 +133,13 @@ TEST_F(HostileServer, ServerNamesNeverBecomeLocalPaths) {
                            PriceListBytes});
     ASSERT_TRUE(server.running());
     const Outcomes outcomes = runAgainst(server.endpoint(), fs::current_path());
-    EXPECT_EQ(outcomes.copy, c.fetched ? LocalCopy::Downloaded : LocalCopy::DownloadFailed);
+    // "." and ".." are never taken for the price-list folder.
+    const bool dots = c.folder == "." || c.folder == "..";
+    EXPECT_EQ(outcomes.copy, dots        ? LocalCopy::ServerUnusable
+                             : c.fetched ? LocalCopy::Downloaded
+                                         : LocalCopy::DownloadFailed);
     EXPECT_EQ(outcomes.refresh, c.fetched ? RefreshOutcome::Replaced : RefreshOutcome::DownloadFailed);
-    if (c.fetched) {
+    if (c.fetched && !dots) {
       expectOnlyIn({"data.vk"});
       EXPECT_EQ(ftptest::readFile(work / "data.vk"), PriceListBytes);
       fs::remove(work / "data.vk");
