@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <span>
 #include <utility>
@@ -123,12 +122,10 @@ std::filesystem::path signatureFileOf(const std::filesystem::path& file) {
 
 bool verifyPriceListSignature(std::string_view bytes, const std::filesystem::path& signatureFile,
                               const PublicKey& key) {
-  std::ifstream in(signatureFile, std::ios::binary);
-  if (!in) return false;
-  // A signature file is 64 bytes; one byte more is enough to refuse a longer one.
-  std::string signature(SignatureBytes{}.size() + 1, '\0');
-  in.read(signature.data(), static_cast<std::streamsize>(signature.size()));
-  signature.resize(static_cast<std::size_t>(in.gcount()));
+  // Only a regular file of a signature's length: a FIFO or a device is
+  // refused at once, never waited on.
+  std::string signature;
+  if (readRegularFile(signatureFile, SignatureBytes{}.size(), signature) != FileError::None) return false;
   return verifySignature(key, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
                          {reinterpret_cast<const std::uint8_t*>(signature.data()), signature.size()});
 }

@@ -22,14 +22,6 @@ namespace {
 
 const std::string PartPrefix = std::string(PriceListFileName) + ".part-";
 
-bool lockNow(int fd) {
-  int locked;
-  do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0;
-}
-
 // A new file next to data.vk that nobody else has opened, created with the
 // usual permissions (the process's umask applies) and locked for as long as
 // it is open, so that removeStaleDownloads leaves it alone.

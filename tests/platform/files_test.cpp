@@ -1,4 +1,5 @@
-// The exclusively held file and forced deletion.
+// Regular files only, the exclusively held file, part files and forced
+// deletion.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 #include <string>
 
 namespace kalkulo {
@@ -33,6 +37,11 @@ class FilesTest : public ::testing::Test {
   }
   fs::path dir_;
 };
+
+std::string contentOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST_F(FilesTest, ReadsWholeContentIncludingZeroBytes) {
   std::string content(200000, 'a');
@@ -107,6 +116,92 @@ TEST_F(FilesTest, DeleteFileForceReportsFailure) {
   EXPECT_FALSE(deleteFileForce(file));
   fs::permissions(dir_, fs::perms::owner_all);
   EXPECT_TRUE(fs::exists(file));
+}
+
+struct RegularCase {
+  const char* label;
+  std::function<fs::path(const fs::path& dir)> make;
+  FileError error;
+  std::string bytes;
+};
+
+// Nothing that is not a regular file is read, and a FIFO or a device is
+// refused at once instead of waiting for a writer.
+TEST_F(FilesTest, OnlyRegularFilesAreReadAndNothingIsWaitedOn) {
+  const std::vector<RegularCase> cases = {
+      {"a file", [this](const fs::path&) { return write("a", "12345"); }, FileError::None, "12345"},
+      {"an empty file", [this](const fs::path&) { return write("e", ""); }, FileError::None, ""},
+      {"exactly the limit", [this](const fs::path&) { return write("l", std::string(8, 'x')); }, FileError::None,
+       std::string(8, 'x')},
+      {"one byte past the limit", [this](const fs::path&) { return write("p", std::string(9, 'x')); },
+       FileError::TooLarge, ""},
+      {"missing", [](const fs::path& dir) { return dir / "missing"; }, FileError::Missing, ""},
+      {"a folder", [](const fs::path& dir) { fs::create_directory(dir / "d"); return dir / "d"; },
+       FileError::NotRegular, ""},
+      {"a FIFO without a writer",
+       [](const fs::path& dir) {
+         EXPECT_EQ(::mkfifo((dir / "f").c_str(), 0600), 0);
+         return dir / "f";
+       },
+       FileError::NotRegular, ""},
+      {"a character device", [](const fs::path&) { return fs::path("/dev/zero"); }, FileError::NotRegular, ""},
+      {"a link to a file", [this](const fs::path& dir) {
+         write("t", "target");
+         fs::create_symlink(dir / "t", dir / "s");
+         return dir / "s";
+       },
+       FileError::None, "target"},
+  };
+  for (const RegularCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path file = c.make(dir_);
+    std::string bytes = "stale";
+    EXPECT_EQ(readRegularFile(file, 8, bytes), c.error);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  FileError error = FileError::None;
+  EXPECT_LT(openRegularFile(dir_ / "s", error, false), 0) << "a link is refused when links are not followed";
+  EXPECT_EQ(error, FileError::NotRegular);
+}
+
+TEST_F(FilesTest, APartFileIsPlacedWholeOrLeavesNothing) {
+  const fs::path final = dir_ / "data.vk";
+  {
+    PartFile part;
+    ASSERT_TRUE(part.create(final));
+    EXPECT_EQ(part.path().parent_path(), dir_);
+    EXPECT_TRUE(part.path().filename().string().starts_with("data.vk.part-"));
+    ASSERT_TRUE(part.write("half"));
+  }
+  EXPECT_TRUE(fs::is_empty(dir_)) << "not placed: removed";
+
+  write("data.vk", "the copy");
+  PartFile part;
+  ASSERT_TRUE(part.create(final));
+  ASSERT_TRUE(part.write("new list"));
+  std::string read;
+  ASSERT_TRUE(part.readAll(read));
+  EXPECT_EQ(read, "new list");
+  EXPECT_EQ(part.place(false), PartFile::Placed::AlreadyThere);
+  EXPECT_EQ(contentOf(final), "the copy");
+  EXPECT_EQ(part.place(true), PartFile::Placed::Done);
+  part.close();
+  EXPECT_EQ(contentOf(final), "new list");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, LeftoverPartsGoAndALiveOneStays) {
+  const fs::path final = dir_ / "data.vk";
+  write("data.vk.part-1", "left by a killed run");
+  write("data.vk.partial", "not a part file");
+  fs::create_directory(dir_ / "data.vk.part-folder");
+  PartFile live;
+  ASSERT_TRUE(live.create(final));
+  removeLeftoverParts(final);
+  EXPECT_FALSE(fs::exists(dir_ / "data.vk.part-1"));
+  EXPECT_TRUE(fs::exists(dir_ / "data.vk.partial"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "data.vk.part-folder"));
+  EXPECT_TRUE(fs::exists(live.path())) << "its run holds the lock";
 }
 
 }  // namespace
