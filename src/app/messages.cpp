@@ -120,9 +120,22 @@ std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> by
   return text;
 }
 
-std::u16string availabilityStatusText(const AvailabilityStatus& status) {
-  const std::u16string last =
-      status.lastRefreshed ? fromQString(status.lastRefreshed->toString(QStringLiteral("HH:mm"))) : std::u16string();
+bool availabilityCurrent(const AvailabilityStatus& status, const QDateTime& now) {
+  using State = AvailabilityStatus::State;
+  if (status.state != State::Refreshed && status.state != State::Running) return false;
+  if (!status.lastRefreshed) return false;
+  const qint64 age = status.lastRefreshed->secsTo(now);
+  // A clock set back counts as stale too: the age is not known.
+  return age >= 0 && age < qint64{AvailabilityStaleMinutes} * 60;
+}
+
+std::u16string availabilityStatusText(const AvailabilityStatus& status, const QDateTime& now) {
+  std::u16string last;
+  if (status.lastRefreshed) {
+    const bool today = status.lastRefreshed->date() == now.date();
+    last = fromQString(status.lastRefreshed->toString(today ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM. HH:mm")));
+  }
+  const std::u16string_view notYet = u"raspoloživost još nije preuzeta";
   switch (status.state) {
     case AvailabilityStatus::State::Unknown:
       return {};
@@ -132,10 +145,31 @@ std::u16string availabilityStatusText(const AvailabilityStatus& status) {
       if (last.empty()) return u"Raspoloživost se osvežava…";
       return u"Raspoloživost se osvežava… (poslednji put osvežena u " + last + u")";
     case AvailabilityStatus::State::Refreshed:
+      if (!availabilityCurrent(status, now)) {
+        return u"Raspoloživost je zastarela: poslednji put osvežena u " + last;
+      }
       return u"Raspoloživost osvežena u " + last;
     case AvailabilityStatus::State::Failed:
-      if (last.empty()) return u"Osvežavanje raspoloživosti nije uspelo; raspoloživost još nije preuzeta";
+      if (last.empty()) return u"Osvežavanje raspoloživosti nije uspelo; " + std::u16string(notYet);
       return u"Osvežavanje raspoloživosti nije uspelo; poslednji put osvežena u " + last;
+    case AvailabilityStatus::State::NoFile:
+      if (last.empty()) return u"Na serveru nema datoteke raspoloživosti; " + std::u16string(notYet);
+      return u"Na serveru nema datoteke raspoloživosti; poslednji put osvežena u " + last;
+    case AvailabilityStatus::State::ListingUnreadable:
+      if (last.empty()) return u"Spisak datoteka na serveru ne može da se pročita; " + std::u16string(notYet);
+      return u"Spisak datoteka na serveru ne može da se pročita; poslednji put osvežena u " + last;
+  }
+  return {};
+}
+
+std::u16string_view availabilityBannerText(AvailabilityBanner banner) {
+  switch (banner) {
+    case AvailabilityBanner::Checking:
+      return u"Provera raspoloživosti…";
+    case AvailabilityBanner::NotChecked:
+      return u"Raspoloživost još nije proverena: prodate jedinice nisu označene.";
+    case AvailabilityBanner::CouldNotCheck:
+      return u"Raspoloživost nije mogla da se proveri: prodate jedinice nisu označene.";
   }
   return {};
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QString>
-#include <QTime>
+#include <QDateTime>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -63,16 +63,31 @@ std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> by
 // The status line of the main window about the availability.
 struct AvailabilityStatus {
   enum class State {
-    Unknown,    // no refresh yet
-    Offline,    // the program works without the server: no availability
-    Running,    // a refresh is under way
-    Refreshed,  // the last refresh read the server
-    Failed,     // the last refresh could not read the server
+    Unknown,            // no refresh yet
+    Offline,            // the program works without the server: no availability
+    Running,            // a refresh is under way
+    Refreshed,          // the last refresh read the server
+    Failed,             // the last refresh could not read the server
+    NoFile,             // the last refresh found no availability file on the server
+    ListingUnreadable,  // the last refresh could not read the server's listing
   };
   State state = State::Unknown;
-  std::optional<QTime> lastRefreshed;  // when a refresh last read the server
+  std::optional<QDateTime> lastRefreshed;  // when a refresh last read the server
 };
-std::u16string availabilityStatusText(const AvailabilityStatus& status);
+// Availability read longer ago than this is stale.
+inline constexpr int AvailabilityStaleMinutes = 20;
+// The availability is current at now: the last refresh read it (or one runs
+// after such a one) less than AvailabilityStaleMinutes ago.
+bool availabilityCurrent(const AvailabilityStatus& status, const QDateTime& now);
+// The line at now; the time of the last success with its date when that
+// was another day.
+std::u16string availabilityStatusText(const AvailabilityStatus& status, const QDateTime& now);
+
+// The line in the tree area while the availability is not known: the first
+// listing waits for the first refresh; then the offers are listed under the
+// line until a refresh reads the availability.
+enum class AvailabilityBanner { Checking, NotChecked, CouldNotCheck };
+std::u16string_view availabilityBannerText(AvailabilityBanner banner);
 
 enum class MessageKind {
   Problem,  // ProblemCaption, error icon: an error that stops the program

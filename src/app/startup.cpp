@@ -186,9 +186,14 @@ void Startup::startRefresh(std::function<void()> finished) {
             availability_ = std::move(result.feed);
             [[fallthrough]];
           case RefreshOutcome::Kept:
-          case RefreshOutcome::NoFile:
-            status_.lastRefreshed = QTime::currentTime();
+            status_.lastRefreshed = QDateTime::currentDateTime();
             showStatus(AvailabilityStatus::State::Refreshed);
+            break;
+          case RefreshOutcome::NoFile:
+            showStatus(AvailabilityStatus::State::NoFile);
+            break;
+          case RefreshOutcome::ListingUnreadable:
+            showStatus(AvailabilityStatus::State::ListingUnreadable);
             break;
           case RefreshOutcome::DownloadFailed:
           case RefreshOutcome::Unreachable:
@@ -206,7 +211,7 @@ void Startup::startRefresh(std::function<void()> finished) {
 
 void Startup::showStatus(AvailabilityStatus::State state) {
   status_.state = state;
-  if (window_) window_->textStatus->setText(toQString(availabilityStatusText(status_)));
+  if (window_) window_->textStatus->setText(toQString(availabilityStatusText(status_, QDateTime::currentDateTime())));
 }
 
 int Startup::endProgram() {

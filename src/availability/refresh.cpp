@@ -18,6 +18,13 @@ std::u16string availabilityStamp(std::string_view fileName) {
   return std::u16string(leftChars(utf8ToUtf16(fileName), 8));
 }
 
+bool isProcessedFile(const AvailabilityFeed& feed, const ListEntry& file) {
+  // A file replaced under the same name (or the same first eight
+  // characters) shows another size or time in the listing.
+  return availabilityStamp(file.name) == feed.lastStamp && file.size == feed.lastSize &&
+         file.modified == feed.lastModified;
+}
+
 RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed& feed, const FtpLimits& limits,
                                    std::size_t maxBytes, std::size_t maxRecords) {
   FtpConnection ftp(endpoint, limits);  // closed on every way out
@@ -25,12 +32,10 @@ RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed
   const std::optional<std::string> listing = ftp.list();
   if (!listing) return RefreshOutcome::Unreachable;
 
-  const std::vector<ListEntry> entries = parseListing(*listing);
-  const ListEntry* file = findAvailabilityFile(entries);
-  if (file == nullptr) return RefreshOutcome::NoFile;
-
-  std::u16string stamp = availabilityStamp(file->name);
-  if (stamp == feed.lastStamp) return RefreshOutcome::Kept;
+  const Listing read = readListing(*listing);
+  const ListEntry* file = findAvailabilityFile(read.entries);
+  if (file == nullptr) return read.whole ? RefreshOutcome::NoFile : RefreshOutcome::ListingUnreadable;
+  if (isProcessedFile(feed, *file)) return RefreshOutcome::Kept;
 
   // A new file replaces all records, and only a complete one: a failed
   // download changes nothing, so the next refresh tries that file again.
@@ -42,7 +47,9 @@ RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed
     return RefreshOutcome::DownloadFailed;
   }
   feed.records = decodeAvailability(*bytes);
-  feed.lastStamp = std::move(stamp);
+  feed.lastStamp = availabilityStamp(file->name);
+  feed.lastSize = file->size;
+  feed.lastModified = file->modified;
   return RefreshOutcome::Replaced;
 }
 

@@ -20,19 +20,23 @@ namespace kalkulo {
 inline constexpr std::size_t MaxAvailabilityBytes = std::size_t{8} * 1024 * 1024;
 inline constexpr std::size_t MaxAvailabilityRecords = 200000;
 
-// The records and the stamp of the last file processed (empty at start, so
-// that the first file found is always processed).
+// The records, and the stamp, size and modification time (as the listing
+// showed them) of the last file processed; all empty at start, so that the
+// first file found is always processed.
 struct AvailabilityFeed {
   Availability records;
   std::u16string lastStamp;
+  std::string lastSize;
+  std::string lastModified;
 };
 
 enum class RefreshOutcome {
-  Replaced,        // a file with a new stamp was read; the records are its records
-  DownloadFailed,  // a file with a new stamp could not be read whole, or passed a limit; records and stamp unchanged
-  Kept,            // the listed file has the stamp already processed; records unchanged
-  NoFile,          // the listing names no file ending in "TXT"; records unchanged
-  Unreachable,     // connection, login or listing failed; records unchanged
+  Replaced,           // a new or changed file was read; the records are its records
+  DownloadFailed,     // a new or changed file could not be read whole, or passed a limit; feed unchanged
+  Kept,               // the listed file is the one processed last (stamp, size and time); records unchanged
+  NoFile,             // the listing, read whole, names no file ending in "TXT"; feed unchanged
+  ListingUnreadable,  // the listing stops at a line that cannot be read, before any such file; feed unchanged
+  Unreachable,        // connection, login or listing failed; feed unchanged
 };
 
 // The first entry, in listing order, whose name ends in "TXT" (case-sensitive),
@@ -43,8 +47,12 @@ const ListEntry* findAvailabilityFile(const std::vector<ListEntry>& entries);
 // when it is shorter.
 std::u16string availabilityStamp(std::string_view fileName);
 
-// One refresh: connect, list, and fetch the availability file when its stamp
-// is new. Opens and always closes its own connection.
+// Whether the listed file is the one the feed processed last: the same stamp
+// with the same size and modification time.
+bool isProcessedFile(const AvailabilityFeed& feed, const ListEntry& file);
+
+// One refresh: connect, list, and fetch the availability file unless it is
+// the one processed last. Opens and always closes its own connection.
 RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed& feed,
                                    const FtpLimits& limits = {},
                                    std::size_t maxBytes = MaxAvailabilityBytes,

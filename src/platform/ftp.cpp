@@ -450,34 +450,42 @@ void FtpConnection::cancel() { impl_->cancel->cancel(); }
 
 std::uint64_t FtpConnection::bytesReceived() const { return impl_->received; }
 
-std::vector<ListEntry> parseListing(std::string_view listText) {
-  std::vector<ListEntry> entries;
+Listing readListing(std::string_view listText) {
+  Listing listing;
   while (!listText.empty()) {
     const std::size_t end = listText.find('\n');
     std::string_view line = listText.substr(0, end);
-    listText = end == std::string_view::npos ? std::string_view() : listText.substr(end + 1);
+    const std::string_view rest = end == std::string_view::npos ? std::string_view() : listText.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     std::size_t pos = 0;
-    std::string_view permissions;
-    int columns = 0;
-    for (; columns < 8; ++columns) {
+    std::string_view columns[8];
+    int count = 0;
+    for (; count < 8; ++count) {
       while (pos < line.size() && isBlank(line[pos])) ++pos;
       if (pos == line.size()) break;
       const std::size_t start = pos;
       while (pos < line.size() && !isBlank(line[pos])) ++pos;
-      if (columns == 0) permissions = line.substr(start, pos - start);
+      columns[count] = line.substr(start, pos - start);
     }
     while (pos < line.size() && isBlank(line[pos])) ++pos;
-    if (columns < 8 || pos == line.size()) break;  // no name column
+    if (count < 8 || pos == line.size()) {  // no name column
+      listing.whole = listText.find_first_not_of(" \t\r\n") == std::string_view::npos;
+      break;
+    }
+    listText = rest;
 
     ListEntry entry;
-    entry.isFolder = permissions.front() == 'd';
+    entry.isFolder = columns[0].front() == 'd';
     entry.name = std::string(line.substr(pos));
-    entries.push_back(std::move(entry));
+    entry.size = std::string(columns[4]);
+    entry.modified = std::string(columns[5]) + ' ' + std::string(columns[6]) + ' ' + std::string(columns[7]);
+    listing.entries.push_back(std::move(entry));
   }
-  return entries;
+  return listing;
 }
+
+std::vector<ListEntry> parseListing(std::string_view listText) { return readListing(listText).entries; }
 
 std::string ftpUrl(const FtpEndpoint& endpoint, std::string_view remotePath) {
   std::string url = "ftp://";

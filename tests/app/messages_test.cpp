@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/progress_window.h"
+#include "platform/text.h"
 
 namespace kalkulo {
 namespace {
@@ -43,23 +44,50 @@ TEST(Messages, StatusLineOfTheAvailability) {
   using State = AvailabilityStatus::State;
   struct Case {
     State state;
-    std::optional<QTime> last;
+    std::optional<QDateTime> last;
     std::u16string_view text;
+    bool current;
   };
-  const QTime at1432(14, 32, 59);
-  const QTime at0905(9, 5);
+  const QDate today(2026, 6, 20);
+  const QDateTime now(today, QTime(14, 40));
+  const QDateTime at1432(today, QTime(14, 32, 59));
+  const QDateTime at1420(today, QTime(14, 20));      // exactly 20 minutes: stale
+  const QDateTime at1421(today, QTime(14, 20, 1));   // under 20 minutes
+  const QDateTime yesterday(today.addDays(-1), QTime(9, 5));
+  const QDateTime ahead(today, QTime(15, 0));        // the clock was set back since
   const std::vector<Case> cases = {
-      {State::Unknown, std::nullopt, u""},
-      {State::Offline, std::nullopt, u"Rad bez veze sa serverom: raspoloživost se ne prikazuje"},
-      {State::Running, std::nullopt, u"Raspoloživost se osvežava…"},
-      {State::Running, at0905, u"Raspoloživost se osvežava… (poslednji put osvežena u 09:05)"},
-      {State::Refreshed, at1432, u"Raspoloživost osvežena u 14:32"},
-      {State::Failed, at1432, u"Osvežavanje raspoloživosti nije uspelo; poslednji put osvežena u 14:32"},
-      {State::Failed, std::nullopt, u"Osvežavanje raspoloživosti nije uspelo; raspoloživost još nije preuzeta"},
+      {State::Unknown, std::nullopt, u"", false},
+      {State::Offline, std::nullopt, u"Rad bez veze sa serverom: raspoloživost se ne prikazuje", false},
+      {State::Running, std::nullopt, u"Raspoloživost se osvežava…", false},
+      {State::Running, at1432, u"Raspoloživost se osvežava… (poslednji put osvežena u 14:32)", true},
+      {State::Running, yesterday, u"Raspoloživost se osvežava… (poslednji put osvežena u 19.06. 09:05)", false},
+      {State::Refreshed, at1432, u"Raspoloživost osvežena u 14:32", true},
+      {State::Refreshed, at1421, u"Raspoloživost osvežena u 14:20", true},
+      {State::Refreshed, at1420, u"Raspoloživost je zastarela: poslednji put osvežena u 14:20", false},
+      {State::Refreshed, yesterday, u"Raspoloživost je zastarela: poslednji put osvežena u 19.06. 09:05", false},
+      {State::Refreshed, ahead, u"Raspoloživost je zastarela: poslednji put osvežena u 15:00", false},
+      {State::Failed, at1432, u"Osvežavanje raspoloživosti nije uspelo; poslednji put osvežena u 14:32", false},
+      {State::Failed, std::nullopt, u"Osvežavanje raspoloživosti nije uspelo; raspoloživost još nije preuzeta", false},
+      {State::NoFile, at1432, u"Na serveru nema datoteke raspoloživosti; poslednji put osvežena u 14:32", false},
+      {State::NoFile, std::nullopt, u"Na serveru nema datoteke raspoloživosti; raspoloživost još nije preuzeta", false},
+      {State::ListingUnreadable, at1432,
+       u"Spisak datoteka na serveru ne može da se pročita; poslednji put osvežena u 14:32", false},
+      {State::ListingUnreadable, std::nullopt,
+       u"Spisak datoteka na serveru ne može da se pročita; raspoloživost još nije preuzeta", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(availabilityStatusText(AvailabilityStatus{c.state, c.last}), c.text);
+    const AvailabilityStatus status{c.state, c.last};
+    EXPECT_EQ(availabilityStatusText(status, now), c.text);
+    EXPECT_EQ(availabilityCurrent(status, now), c.current) << utf16ToUtf8(c.text);
   }
+}
+
+TEST(Messages, TreeAreaLinesOfTheAvailability) {
+  EXPECT_EQ(availabilityBannerText(AvailabilityBanner::Checking), u"Provera raspoloživosti…");
+  EXPECT_EQ(availabilityBannerText(AvailabilityBanner::NotChecked),
+            u"Raspoloživost još nije proverena: prodate jedinice nisu označene.");
+  EXPECT_EQ(availabilityBannerText(AvailabilityBanner::CouldNotCheck),
+            u"Raspoloživost nije mogla da se proveri: prodate jedinice nisu označene.");
 }
 
 TEST(Messages, StartupWaitLines) {

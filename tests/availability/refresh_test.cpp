@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/text.h"
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
 
 namespace kalkulo {
 namespace {
@@ -45,26 +47,44 @@ class RefreshAgainstServer : public ::testing::Test {
   AvailabilityFeed feed;
 };
 
-TEST_F(RefreshAgainstServer, FetchesEachStampOnceAndReplacesRecordsWhole) {
+// Sets the file's modification time this many minutes from now (the listing
+// shows minutes).
+void touchMinutes(const fs::path& file, int minutes) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::minutes(minutes));
+}
+
+TEST_F(RefreshAgainstServer, FetchesAFileAgainOnlyWhenItChanged) {
+  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,1\nx,B2,20250701,x,3,L,1\n");
+  touchMinutes(root / "AVAIL001TXT", -30);
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 1", "01.07 B2|3|L 1"}));
+  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
+  EXPECT_EQ(refresh(), RefreshOutcome::Kept);  // unchanged: only the listing is fetched
+
+  // Replaced under the same name, with a unit newly sold and the same size:
+  // the listing shows another time, and the file is fetched again.
   writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\nx,B2,20250701,x,3,L,1\n");
+  touchMinutes(root / "AVAIL001TXT", -20);
   EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
   EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0", "01.07 B2|3|L 1"}));
-  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
+  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
 
-  // The same name with other content, then another name with the same first
-  // eight characters: not fetched again, the records stay.
-  writeFile(root / "AVAIL001TXT", "x,C3,20250801,x,1,M,0\n");
+  // Another name with the same first eight characters: the same size and
+  // time count as the same file; another size does not.
+  const auto time = fs::last_write_time(root / "AVAIL001TXT");
+  fs::rename(root / "AVAIL001TXT", root / "AVAIL001-secondTXT");
+  fs::last_write_time(root / "AVAIL001-secondTXT", time);
   EXPECT_EQ(refresh(), RefreshOutcome::Kept);
-  fs::remove(root / "AVAIL001TXT");
   writeFile(root / "AVAIL001-secondTXT", "x,C3,20250801,x,1,M,0\n");
-  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
-  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0", "01.07 B2|3|L 1"}));
+  fs::last_write_time(root / "AVAIL001-secondTXT", time);
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"01.08 C3|1|M 0"}));
 
   // A new stamp: every old record goes, also those of dates no longer named.
   fs::remove(root / "AVAIL001-secondTXT");
-  writeFile(root / "AVAIL002TXT", "x,C3,20250801,x,1,M,0\n");
+  writeFile(root / "AVAIL002TXT", "x,D4,20250901,x,1,M,0\n");
   EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
-  EXPECT_EQ(summary(feed.records), (Lines{"01.08 C3|1|M 0"}));
+  EXPECT_EQ(summary(feed.records), (Lines{"01.09 D4|1|M 0"}));
   EXPECT_EQ(feed.lastStamp, u"AVAIL002");
 }
 
@@ -85,6 +105,39 @@ TEST_F(RefreshAgainstServer, NoFileKeepsTheRecords) {
   EXPECT_EQ(refresh(), RefreshOutcome::NoFile);
   EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0"}));
   EXPECT_EQ(feed.lastStamp, u"AVAIL001");
+}
+
+// A listing in another format (here as Windows servers send it) cannot be
+// read: that is not "no file", and the records stay.
+TEST(RefreshFailures, AListingThatCannotBeReadIsNoAnswer) {
+  const std::string dos =
+      "03-15-26  10:22AM       <DIR>          15032026\r\n"
+      "03-15-26  10:25AM                   22 AVAIL002TXT\r\n";
+  const std::string unix = "-rw-r--r--   1 owner    group          42 Mar 15 10:00 ";
+  struct Case {
+    const char* label;
+    std::string listing;
+    RefreshOutcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"DOS style", dos, RefreshOutcome::ListingUnreadable},
+      {"readable lines, then DOS style", unix + "a.txt\r\n" + dos, RefreshOutcome::ListingUnreadable},
+      {"the file before an unreadable line", unix + "AVAIL002TXT\r\n" + dos, RefreshOutcome::Replaced},
+      {"read whole, no file", unix + "a.txt\r\n\r\n", RefreshOutcome::NoFile},
+      {"empty", "", RefreshOutcome::NoFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::ScriptedServer server({c.listing, false, "x,NEW,20250615,x,2,S,0\n"});
+    ASSERT_TRUE(server.running());
+    AvailabilityFeed feed;
+    feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
+    feed.lastStamp = u"previous";
+    EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), c.outcome);
+    if (c.outcome == RefreshOutcome::Replaced) continue;
+    EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"}));
+    EXPECT_EQ(feed.lastStamp, u"previous");
+  }
 }
 
 TEST_F(RefreshAgainstServer, NothingIsWrittenIntoTheWorkingDirectory) {
@@ -186,12 +239,13 @@ TEST(RefreshFailures, ADownloadFailingMidwayLeavesThePreviousRecords) {
 }
 
 TEST(AvailabilityFile, TheNameEndingAndTheStamp) {
+  auto entry = [](bool folder, const char* name) { return ListEntry{folder, name, "42", "Mar 15 10:00"}; };
   const std::vector<ListEntry> entries = {
-      {false, "a.txt"}, {false, "b.Txt"}, {true, "folderTXT"}, {false, "c.TXT"}};
+      entry(false, "a.txt"), entry(false, "b.Txt"), entry(true, "folderTXT"), entry(false, "c.TXT")};
   ASSERT_NE(findAvailabilityFile(entries), nullptr);
   EXPECT_EQ(findAvailabilityFile(entries)->name, "folderTXT");  // kinds are not told apart
-  EXPECT_EQ(findAvailabilityFile({{false, "a.txt"}, {false, "TX"}}), nullptr);
-  EXPECT_EQ(findAvailabilityFile({{false, "TXT"}})->name, "TXT");
+  EXPECT_EQ(findAvailabilityFile({entry(false, "a.txt"), entry(false, "TX")}), nullptr);
+  EXPECT_EQ(findAvailabilityFile({entry(false, "TXT")})->name, "TXT");
 
   EXPECT_EQ(availabilityStamp("AVAIL001TXT"), u"AVAIL001");
   EXPECT_EQ(availabilityStamp("ATXT"), u"ATXT");
