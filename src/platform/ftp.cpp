@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -49,7 +51,7 @@ struct Receiver {
   std::atomic<std::uint64_t>* progress = nullptr;
 };
 
-int watchProgress(void* user, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t) {
+int watchProgress(void* user, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
   auto* receiver = static_cast<Receiver*>(user);
   if (receiver->cancel->cancelled()) return 1;  // abort
   if (total > 0 && static_cast<std::uint64_t>(total) > receiver->maxBytes) {
@@ -61,8 +63,10 @@ int watchProgress(void* user, curl_off_t total, curl_off_t downloaded, curl_off_
     receiver->stalled = true;
     return 1;
   }
-  if (downloaded != receiver->lastCount) {
-    receiver->lastCount = downloaded;
+  // Bytes moved either way (an upload counts what was sent).
+  const curl_off_t moved = downloaded + uploaded;
+  if (moved != receiver->lastCount) {
+    receiver->lastCount = moved;
     receiver->lastMove = now;
     return 0;
   }
@@ -86,6 +90,28 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   if (!(*receiver->sink)(std::string_view(data, n))) {
     receiver->refused = true;
     return CURL_WRITEFUNC_ERROR;
+  }
+  return n;
+}
+
+// The sender of one upload: hands libcurl the bytes as it asks for them.
+struct Sender {
+  std::string_view bytes;
+  std::size_t sent = 0;
+  const std::function<void(std::uint64_t)>* progress = nullptr;
+};
+
+std::size_t send(char* buffer, std::size_t size, std::size_t count, void* user) noexcept {
+  auto* sender = static_cast<Sender*>(user);
+  const std::size_t n = std::min(size * count, sender->bytes.size() - sender->sent);
+  std::memcpy(buffer, sender->bytes.data() + sender->sent, n);
+  sender->sent += n;
+  if (sender->progress != nullptr && *sender->progress) {
+    try {
+      (*sender->progress)(sender->sent);
+    } catch (...) {
+      return CURL_READFUNC_ABORT;
+    }
   }
   return n;
 }
@@ -122,6 +148,7 @@ FtpError errorOf(CURLcode code, const Receiver* receiver, bool cancelled) {
     case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_FTP_COULDNT_SET_TYPE:
     case CURLE_QUOTE_ERROR:
+    case CURLE_UPLOAD_FAILED:
       return FtpError::Refused;
     default:
       return FtpError::Transfer;
@@ -304,6 +331,10 @@ struct FtpConnection::Impl {
     // always to the host of the control connection.
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    // No CWD: every command names its path from the login directory, so a
+    // kept connection is always there (a listing or a command after a
+    // transfer in a folder would otherwise run in that folder).
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.stallSeconds);
@@ -350,10 +381,17 @@ struct FtpConnection::Impl {
     return code == CURLE_OK;
   }
 
-  bool transfer(const std::string& url, Receiver& receiver) {
+  // A download, or with sender an upload (receiver then only watches).
+  bool transfer(const std::string& url, Receiver& receiver, Sender* sender = nullptr) {
     if (!prepare(url)) {
       error = FtpError::Connect;
       return false;
+    }
+    if (sender != nullptr) {
+      curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+      curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(sender->bytes.size()));
+      curl_easy_setopt(curl, CURLOPT_READFUNCTION, &send);
+      curl_easy_setopt(curl, CURLOPT_READDATA, sender);
     }
     // On a kept connection libcurl (7.88) sends EPSV as the first command of
     // a transfer. When the server's answer is already there as libcurl reads
@@ -395,7 +433,7 @@ bool FtpConnection::connect() {
 
 bool FtpConnection::isConnected() const { return impl_ && impl_->connected; }
 
-std::optional<std::string> FtpConnection::list() {
+std::optional<std::string> FtpConnection::list(std::string_view folder) {
   std::string text;
   const std::function<bool(std::string_view)> sink = [&text](std::string_view chunk) {
     text.append(chunk);
@@ -404,8 +442,50 @@ std::optional<std::string> FtpConnection::list() {
   Receiver receiver;
   receiver.sink = &sink;
   receiver.maxBytes = impl_->limits.maxListingBytes;
-  if (!impl_->transfer(ftpUrl(impl_->endpoint, ""), receiver)) return std::nullopt;
+  const std::string path = folder.empty() ? std::string() : std::string(folder) + "/";
+  if (!impl_->transfer(ftpUrl(impl_->endpoint, path), receiver)) return std::nullopt;
   return text;
+}
+
+bool FtpConnection::upload(std::string_view remotePath, std::string_view bytes,
+                           const std::function<void(std::uint64_t)>& progress) {
+  Sender sender;
+  sender.bytes = bytes;
+  sender.progress = &progress;
+  Receiver watch;  // nothing comes back; it watches the bounds
+  const std::function<bool(std::string_view)> nothing = [](std::string_view) { return false; };
+  watch.sink = &nothing;
+  watch.maxBytes = 0;
+  return impl_->transfer(ftpUrl(impl_->endpoint, remotePath), watch, &sender) && sender.sent == bytes.size();
+}
+
+bool FtpConnection::runCommands(const std::vector<std::string>& commands) {
+  Impl& impl = *impl_;
+  if (!impl.prepare(ftpUrl(impl.endpoint, ""))) {
+    impl.error = FtpError::Connect;
+    return false;
+  }
+  curl_slist* list = nullptr;
+  for (const std::string& command : commands) {
+    if (command.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      curl_slist_free_all(list);
+      impl.error = FtpError::Refused;
+      return false;
+    }
+    curl_slist* longer = curl_slist_append(list, command.c_str());
+    if (longer == nullptr) {
+      curl_slist_free_all(list);
+      impl.error = FtpError::Transfer;
+      return false;
+    }
+    list = longer;
+  }
+  curl_easy_setopt(impl.curl, CURLOPT_QUOTE, list);
+  curl_easy_setopt(impl.curl, CURLOPT_NOBODY, 1L);
+  const bool done = impl.perform(nullptr);
+  curl_easy_setopt(impl.curl, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(list);
+  return done;
 }
 
 bool FtpConnection::download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,

@@ -1,6 +1,7 @@
 // The agency's FTP server: FTP in passive mode, explicit TLS where the server
 // offers it (or as the settings require), login with user name and password,
-// listing of the login directory and downloads.
+// listings and downloads; and, for the staff's publishing tool, uploads,
+// folders, renames and deletions (platform/ftp_write.cpp).
 //
 // Names that come from the server are only ever used as remote paths: they are
 // URL-escaped segment by segment and never become local file names.
@@ -127,8 +128,9 @@ class FtpConnection {
   bool connect();
   bool isConnected() const;
 
-  // The reply to LIST of the login directory, as the server sent it.
-  std::optional<std::string> list();
+  // The reply to LIST of the login directory, or of a folder named by its
+  // path relative to it, as the server sent it.
+  std::optional<std::string> list(std::string_view folder = {});
 
   // Downloads a file, named by its path relative to the login directory
   // ("folder/data.vk"), handing the bytes to sink as they arrive. A sink
@@ -150,6 +152,21 @@ class FtpConnection {
   bool downloadToFile(std::string_view remotePath, const std::filesystem::path& localPath,
                       std::uint64_t maxBytes = UINT64_MAX);
 
+  // Uploads bytes to remotePath (relative to the login directory), creating
+  // or replacing that file, under the same bounds as a download. progress,
+  // when set, is told the bytes sent so far as the transfer goes on. True
+  // only when the server confirmed the whole transfer.
+  bool upload(std::string_view remotePath, std::string_view bytes,
+              const std::function<void(std::uint64_t sent)>& progress = {});
+
+  // The write side (platform/ftp_write.cpp). Paths are relative to the login
+  // directory; a path with a line break or a zero byte is refused (error
+  // Refused) before anything is sent. False when the server refused.
+  bool makeFolder(std::string_view path);
+  bool rename(std::string_view from, std::string_view to);
+  bool deleteFile(std::string_view path);
+  bool removeFolder(std::string_view path);  // an empty folder
+
   void close();
 
   // Why the last operation failed (None after a success).
@@ -162,6 +179,10 @@ class FtpConnection {
   std::uint64_t bytesReceived() const;
 
  private:
+  // Sends the commands after the login, in order, without a transfer; stops
+  // at the first that the server refuses.
+  bool runCommands(const std::vector<std::string>& commands);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

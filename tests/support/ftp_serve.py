@@ -1,7 +1,10 @@
 """pyftpdlib on a chosen address, plain or with explicit TLS, for tests.
 
-Usage: ftp_serve.py HOST ROOT USER PASSWORD [plain|tls] [CERTDIR]
+Usage: ftp_serve.py HOST ROOT USER PASSWORD [plain|tls|writable|writable-slow] [CERTDIR]
 Listens on HOST (127.0.0.1 or ::1) on a free port and prints "PORT <n>".
+plain and tls serve ROOT read-only; writable lets the user write (upload,
+make folders, rename, delete), and writable-slow takes uploads at no more
+than 128 KiB a second.
 With tls, it makes a self-signed certificate in CERTDIR, prints
 "FINGERPRINT <sha256 of the certificate, hex>", and requires TLS on the
 control and the data connection (a plain login is refused).
@@ -43,8 +46,16 @@ def main():
     host, root, user, password = sys.argv[1:5]
     mode = sys.argv[5] if len(sys.argv) > 5 else "plain"
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elr")
+    writable = mode.startswith("writable")
+    authorizer.add_user(user, password, root, perm="elradfmw" if writable else "elr")
     handler = FTPHandler
+    if mode == "writable-slow":
+        from pyftpdlib.handlers import ThrottledDTPHandler
+
+        class SlowDataHandler(ThrottledDTPHandler):
+            read_limit = 128 * 1024
+
+        handler.dtp_handler = SlowDataHandler
     if mode == "tls":
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 

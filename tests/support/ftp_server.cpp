@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -36,6 +37,19 @@ void makeWritable(const fs::path& root) {
        it.increment(ec)) {
     if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
+}
+
+// Whether something accepts a connection on 127.0.0.1:port.
+bool listens(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return up;
 }
 
 }  // namespace
@@ -88,7 +102,37 @@ FtpServer FtpServer::serve(std::string_view host, const fs::path& root, bool tls
                  TestPassword, tls ? "tls" : "plain", certificateFolder.string()});
 }
 
-FtpServer FtpServer::launch(const std::vector<std::string>& arguments) {
+FtpServer FtpServer::writable(const fs::path& root, bool slowUploads) {
+  return launch({Python, (supportDir() / "ftp_serve.py").string(), "127.0.0.1", root.string(), TestUser, TestPassword,
+                 slowUploads ? "writable-slow" : "writable"});
+}
+
+FtpServer FtpServer::vsftpd(const fs::path& root, long maxBytesPerSecond) {
+  FtpServer failed;
+  std::string pattern = (fs::temp_directory_path() / "kalkulo-vsftpd-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return failed;
+  const fs::path folder(pattern);
+  fs::create_directories(folder / "empty");
+  const passwd* user = ::getpwuid(::geteuid());
+  const std::uint16_t port = closedPort();
+  std::ostringstream config;
+  config << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port << "\nbackground=NO\n"
+         << "run_as_launching_user=YES\nftp_username=" << (user != nullptr ? user->pw_name : "root") << "\n"
+         << "seccomp_sandbox=NO\nsecure_chroot_dir=" << (folder / "empty").string() << "\n"
+         << "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\nanon_root=" << root.string() << "\n"
+         << "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+         << "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n"
+         << "pasv_enable=YES\npasv_address=127.0.0.1\nconnect_from_port_20=NO\n"
+         << "xferlog_enable=NO\nanon_max_rate=" << maxBytesPerSecond << "\n";
+  writeFile(folder / "vsftpd.conf", config.str());
+  FtpServer server = launch({KALKULO_VSFTPD, (folder / "vsftpd.conf").string()}, port);
+  server.ownFolder_ = folder;
+  server.user_ = "anonymous";
+  server.password_ = "kalkulo-test";
+  return server;
+}
+
+FtpServer FtpServer::launch(const std::vector<std::string>& arguments, std::uint16_t knownPort) {
   FtpServer server;
   std::string logPattern = (fs::temp_directory_path() / "kalkulo-ftp-log-XXXXXX").string();
   const int logFd = ::mkstemp(logPattern.data());
@@ -105,6 +149,9 @@ FtpServer FtpServer::launch(const std::vector<std::string>& arguments) {
     // The server must not outlive the test process.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
+    // A group of its own, so that stop() ends the processes it forks for its
+    // sessions too (vsftpd), which cuts every connection.
+    ::setpgid(0, 0);
     ::dup2(logFd, STDOUT_FILENO);
     ::dup2(logFd, STDERR_FILENO);
     ::execv(argv[0], argv.data());
@@ -118,9 +165,13 @@ FtpServer FtpServer::launch(const std::vector<std::string>& arguments) {
   const std::regex portLine(R"((?:127\.0\.0\.1:|PORT )([0-9]+))");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
+    if (knownPort != 0 && listens(knownPort)) {
+      server.port_ = knownPort;
+      return server;
+    }
     std::smatch match;
     const std::string text = server.log();
-    if (std::regex_search(text, match, portLine)) {
+    if (knownPort == 0 && std::regex_search(text, match, portLine)) {
       server.port_ = static_cast<std::uint16_t>(std::stoi(match[1].str()));
       return server;
     }
@@ -135,17 +186,22 @@ FtpServer FtpServer::launch(const std::vector<std::string>& arguments) {
 }
 
 FtpServer::FtpServer(FtpServer&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), port_(std::exchange(other.port_, 0)), logFile_(std::move(other.logFile_)) {
-  other.logFile_.clear();
-}
+    : pid_(std::exchange(other.pid_, -1)),
+      port_(std::exchange(other.port_, 0)),
+      logFile_(std::exchange(other.logFile_, {})),
+      user_(other.user_),
+      password_(other.password_),
+      ownFolder_(std::exchange(other.ownFolder_, {})) {}
 
 FtpServer& FtpServer::operator=(FtpServer&& other) noexcept {
   if (this != &other) {
     stop();
     pid_ = std::exchange(other.pid_, -1);
     port_ = std::exchange(other.port_, 0);
-    logFile_ = std::move(other.logFile_);
-    other.logFile_.clear();
+    logFile_ = std::exchange(other.logFile_, {});
+    user_ = other.user_;
+    password_ = other.password_;
+    ownFolder_ = std::exchange(other.ownFolder_, {});
   }
   return *this;
 }
@@ -156,8 +212,8 @@ FtpEndpoint FtpServer::endpoint() const {
   FtpEndpoint endpoint;
   endpoint.host = "127.0.0.1";
   endpoint.port = port_;
-  endpoint.user = TestUser;
-  endpoint.password = TestPassword;
+  endpoint.user = user_;
+  endpoint.password = password_;
   return endpoint;
 }
 
@@ -165,7 +221,7 @@ std::string FtpServer::log() const { return logFile_.empty() ? std::string() : r
 
 void FtpServer::stop() {
   if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
+    ::kill(-pid_, SIGTERM);
     int status = 0;
     bool ended = false;
     for (int i = 0; i < 150 && !ended; ++i) {
@@ -173,7 +229,7 @@ void FtpServer::stop() {
       if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!ended) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
     }
     pid_ = -1;
@@ -183,6 +239,11 @@ void FtpServer::stop() {
     std::error_code ec;
     fs::remove(logFile_, ec);
     logFile_.clear();
+  }
+  if (!ownFolder_.empty()) {
+    std::error_code ec;
+    fs::remove_all(ownFolder_, ec);
+    ownFolder_.clear();
   }
 }
 

@@ -55,6 +55,15 @@ class FtpServer {
   static FtpServer serve(std::string_view host, const std::filesystem::path& root, bool tls = false,
                          const std::filesystem::path& certificateFolder = {});
 
+  // ftp_serve.py: pyftpdlib serving root for TestUser / TestPassword, who
+  // may write there; with slowUploads, uploads go at 128 KiB a second.
+  static FtpServer writable(const std::filesystem::path& root, bool slowUploads = false);
+  // vsftpd, from Debian's package unpacked by scripts/install-deps
+  // (KALKULO_VSFTPD), run as the user of the test on 127.0.0.1: the
+  // anonymous account ("anonymous", any password) may write in root. With
+  // maxBytesPerSecond, transfers go no faster.
+  static FtpServer vsftpd(const std::filesystem::path& root, long maxBytesPerSecond = 0);
+
   FtpServer(FtpServer&& other) noexcept;
   FtpServer& operator=(FtpServer&& other) noexcept;
   FtpServer(const FtpServer&) = delete;
@@ -71,11 +80,17 @@ class FtpServer {
   void stop();
 
  private:
-  static FtpServer launch(const std::vector<std::string>& arguments);
+  // Starts the server and waits until it listens: on knownPort when given,
+  // otherwise on the port it prints.
+  static FtpServer launch(const std::vector<std::string>& arguments, std::uint16_t knownPort = 0);
 
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
   std::filesystem::path logFile_;
+  std::string user_ = TestUser;
+  std::string password_ = TestPassword;
+  // A folder of the server's own (its configuration), removed by stop().
+  std::filesystem::path ownFolder_;
 };
 
 // A port on 127.0.0.1 where nothing listens (bound once, then released).
