@@ -17,10 +17,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
-
-#include <utf8.h>
-
 #include "commands.h"
 #include "common.h"
 #include "platform/crypto.h"
@@ -102,12 +98,6 @@ std::span<const std::uint8_t> asBytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// The 1-based line of a byte position, counting line feeds before it.
-std::size_t lineOf(std::string_view text, std::size_t position) {
-  return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n')) +
-         1;
-}
-
 int runEncrypt(const CryptOptions& options) {
   if (sameFile(options.in, options.out)) {
     std::cerr << "kalkulo-tool: " << options.out << " is the input file; choose another output name\n";
@@ -117,30 +107,7 @@ int runEncrypt(const CryptOptions& options) {
   if (!text) {
     return ExitBadInput;
   }
-  if (text->starts_with("\xEF\xBB\xBF")) {
-    std::cerr << "kalkulo-tool: " << options.in
-              << ": the text begins with a UTF-8 byte-order mark; save it without one (it must begin with \"dat\")\n";
-    return ExitBadInput;
-  }
-  const auto invalid = utf8::find_invalid(text->begin(), text->end());
-  if (invalid != text->end()) {
-    std::cerr << "kalkulo-tool: " << options.in << ": line "
-              << lineOf(*text, static_cast<std::size_t>(invalid - text->begin()))
-              << " is not valid UTF-8; save the text as UTF-8\n";
-    return ExitBadInput;
-  }
-  if (const std::size_t zero = text->find('\0'); zero != std::string::npos) {
-    std::cerr << "kalkulo-tool: " << options.in << ": line " << lineOf(*text, zero)
-              << " holds a NUL byte; the program would end the text there\n";
-    return ExitBadInput;
-  }
-  if (!text->starts_with("dat")) {
-    std::cerr << "kalkulo-tool: " << options.in << ": not a price list: the text must begin with \"dat\"\n";
-    return ExitBadInput;
-  }
-  if (text->size() < 16) {
-    std::cerr << "kalkulo-tool: " << options.in << ": the text is " << text->size()
-              << " bytes long; a price list needs at least 16 bytes to be enciphered\n";
+  if (!checkPlainText(options.in, *text)) {
     return ExitBadInput;
   }
   const std::optional<ResolvedKeys> keys = resolveKeys(options.keys);

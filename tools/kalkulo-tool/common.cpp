@@ -1,10 +1,13 @@
 #include "common.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+
+#include <utf8.h>
 
 #include "platform/locations.h"
 #include "platform/settings.h"
@@ -190,6 +193,112 @@ std::optional<std::u16string> readPriceListText(const std::string& file, bool pl
     return std::nullopt;
   }
   return text;
+}
+
+namespace {
+
+// The 1-based line of a byte position, counting line feeds before it.
+std::size_t lineOf(std::string_view text, std::size_t position) {
+  return static_cast<std::size_t>(
+             std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n')) +
+         1;
+}
+
+}  // namespace
+
+bool checkPlainText(const std::string& file, const std::string& text) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    std::cerr << "kalkulo-tool: " << file
+              << ": the text begins with a UTF-8 byte-order mark; save it without one (it must begin with \"dat\")\n";
+    return false;
+  }
+  const auto invalid = utf8::find_invalid(text.begin(), text.end());
+  if (invalid != text.end()) {
+    std::cerr << "kalkulo-tool: " << file << ": line " << lineOf(text, static_cast<std::size_t>(invalid - text.begin()))
+              << " is not valid UTF-8; save the text as UTF-8\n";
+    return false;
+  }
+  if (const std::size_t zero = text.find('\0'); zero != std::string::npos) {
+    std::cerr << "kalkulo-tool: " << file << ": line " << lineOf(text, zero)
+              << " holds a NUL byte; the program would end the text there\n";
+    return false;
+  }
+  if (!text.starts_with("dat")) {
+    std::cerr << "kalkulo-tool: " << file << ": not a price list: the text must begin with \"dat\"\n";
+    return false;
+  }
+  if (text.size() < 16) {
+    std::cerr << "kalkulo-tool: " << file << ": the text is " << text.size()
+              << " bytes long; a price list needs at least 16 bytes to be enciphered\n";
+    return false;
+  }
+  return true;
+}
+
+std::optional<Settings> loadToolSettings(const std::string& config) {
+  std::optional<std::filesystem::path> named;
+  if (!config.empty()) named = std::filesystem::path(config);
+  const Locations locations = findLocations(UserFolders::current(), named);
+  if (!locations.settingsFile) {
+    std::cerr << "kalkulo-tool: no settings file found (looked for";
+    for (const std::filesystem::path& place : locations.tried) std::cerr << " '" << place.string() << "'";
+    std::cerr << "; or give --config FILE)\n";
+    return std::nullopt;
+  }
+  SettingsResult result = loadSettings(*locations.settingsFile);
+  if (!result.settings) {
+    std::cerr << "kalkulo-tool: " << describeSettingsError(result.error, *locations.settingsFile) << "\n";
+    return std::nullopt;
+  }
+  return std::move(result.settings);
+}
+
+std::string describeFtpError(FtpError error) {
+  switch (error) {
+    case FtpError::None:
+      return "no error";
+    case FtpError::Connect:
+      return "the server cannot be reached";
+    case FtpError::Login:
+      return "the server refused the user name or the password";
+    case FtpError::Tls:
+      return "TLS failed (not offered by the server, or its certificate was refused)";
+    case FtpError::Timeout:
+      return "the server stopped answering, or the transfer was too slow";
+    case FtpError::Refused:
+      return "the server refused it";
+    case FtpError::Transfer:
+      return "the transfer broke off";
+    case FtpError::TooLarge:
+      return "the file is larger than allowed";
+    case FtpError::LocalWrite:
+      return "a local file could not be written";
+    case FtpError::Cancelled:
+      return "cancelled";
+  }
+  return "unknown error";
+}
+
+std::string serverName(const FtpEndpoint& endpoint) {
+  const bool v6 = endpoint.host.find(':') != std::string::npos;
+  return (v6 ? "[" + endpoint.host + "]" : endpoint.host) + ":" + std::to_string(endpoint.port);
+}
+
+void printStep(const std::string& text) { std::cout << text << std::endl; }
+
+std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEndpoint& endpoint) {
+  printStep("connecting to " + serverName(endpoint) + " as " + endpoint.user);
+  if (!ftp.connect()) {
+    std::cerr << "kalkulo-tool: cannot log in: " << describeFtpError(ftp.lastError()) << "; nothing published\n";
+    return std::nullopt;
+  }
+  const std::optional<std::string> listing = ftp.list();
+  if (!listing) {
+    std::cerr << "kalkulo-tool: cannot list the server: " << describeFtpError(ftp.lastError())
+              << "; nothing published\n";
+    return std::nullopt;
+  }
+  return parseListing(*listing);
 }
 
 void printUtf8(std::ostream& out, std::u16string_view text) { out << utf16ToUtf8(text); }

@@ -7,10 +7,12 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "platform/crypto.h"
+#include "platform/ftp.h"
 #include "platform/settings.h"
 #include "platform/signature.h"
 
@@ -64,6 +66,29 @@ bool outputIsWritable(const std::string& out);
 // verified first when there is a public key. On failure prints a clear
 // message on stderr and returns nothing.
 std::optional<std::u16string> readPriceListText(const std::string& file, bool plain, const KeyOptions& options);
+
+// The checks of a plain price-list text before it is enciphered (not UTF-8,
+// a byte-order mark, a NUL byte, no "dat", too short); false after a message
+// on stderr naming file and line.
+bool checkPlainText(const std::string& file, const std::string& text);
+
+// The whole settings file (server, account, keys) that --config names, or
+// the one found as the program finds it; on failure prints why on stderr.
+std::optional<Settings> loadToolSettings(const std::string& config);
+
+// Why an FTP operation failed, in words, to follow "...: ".
+std::string describeFtpError(FtpError error);
+
+// host:port as the settings name the server.
+std::string serverName(const FtpEndpoint& endpoint);
+
+// Prints one step of a publication, as it is done.
+void printStep(const std::string& text);
+
+// Logs in (printing the step) and lists the login directory for a
+// publication; nothing after a message on stderr that says nothing was
+// published.
+std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEndpoint& endpoint);
 
 // Writes wide text as UTF-8.
 void printUtf8(std::ostream& out, std::u16string_view text);

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   using namespace kalkulo::tool;
-  CLI::App app{"kalkulo-tool: produce and check Kalkulo price lists"};
+  CLI::App app{"kalkulo-tool: produce, check and publish Kalkulo price lists"};
   app.set_version_flag("--version", "kalkulo-tool " + std::string(kalkulo::KalkuloVersion));
   app.require_subcommand(1);
   Action run;
@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   registerSelectorsCommand(app, run);
   registerQuoteCommand(app, run);
   registerCompareCommand(app, run);
+  registerPublishCommand(app, run);
+  registerAvailabilityCommand(app, run);
+  registerStatusCommand(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

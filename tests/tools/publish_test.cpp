@@ -1,0 +1,330 @@
+// kalkulo-tool publish, publish-availability and status, run as the staff
+// would, against pyftpdlib with a writable account and against Debian's
+// vsftpd; what they leave is read back with the client's own code.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "availability/refresh.h"
+#include "platform/crypto.h"
+#include "platform/signature.h"
+#include "platform/text.h"
+#include "pricelist/header.h"
+#include "pricelist/load.h"
+#include "pricelist/remote.h"
+#include "support/ftp_server.h"
+#include "support/generated_pricelist.h"
+#include "support/tool_run.h"
+
+namespace kalkulo {
+namespace {
+
+namespace fs = std::filesystem;
+using ftptest::folderNames;
+using ftptest::FtpServer;
+using ftptest::readFile;
+using ftptest::ScratchDir;
+using ftptest::writeFile;
+using tooltest::runTool;
+using tooltest::ToolRun;
+
+const std::string KeyHex = "2b7e151628aed2a6abf7158809cf4f3c";
+const std::string IvHex = "000102030405060708090a0b0c0d0e0f";
+
+CipherKey testKey() { return {*parseHexBlock(KeyHex), *parseHexBlock(IvHex)}; }
+
+// The sample price list of the demo with the date of its header line.
+std::string sampleList(const std::string& date) {
+  std::string text = readFile(fs::path(KALKULO_ASSETS_DIR) / "sample" / "cenovnik.txt");
+  const std::size_t start = text.find(',') + 1;
+  return text.replace(start, text.find(',', start) - start, date);
+}
+
+std::string sampleAvailability() { return readFile(fs::path(KALKULO_ASSETS_DIR) / "sample" / "raspolozivost.TXT"); }
+
+enum class Server { Pyftpdlib, Vsftpd };
+
+std::string serverName(const ::testing::TestParamInfo<Server>& info) {
+  return info.param == Server::Pyftpdlib ? "pyftpdlib" : "vsftpd";
+}
+
+class Publish : public ::testing::TestWithParam<Server> {
+ protected:
+  void SetUp() override { start(); }
+
+  // slow: uploads go at about 128 KiB a second.
+  void start(bool slow = false) {
+    server = GetParam() == Server::Pyftpdlib ? FtpServer::writable(root.path(), slow)
+                                             : FtpServer::vsftpd(root.path(), slow ? 128 * 1024 : 0);
+    ASSERT_TRUE(server.running()) << server.log();
+    writeSettings();
+  }
+
+  void writeSettings(const std::string& publicKeyHex = "") {
+    const FtpEndpoint endpoint = server.endpoint();
+    std::string ini = "[ftp]\nhost=127.0.0.1:" + std::to_string(endpoint.port) + "\nuser=" + endpoint.user +
+                      "\npassword=" + endpoint.password + "\ntls=off\n\n[pricelist]\nkey=" + KeyHex +
+                      "\niv=" + IvHex + "\n";
+    if (!publicKeyHex.empty()) ini += "publicKey=" + publicKeyHex + "\n";
+    ini += "\n[agency]\nwebHost=www.veluna.example\n";
+    writeFile(work / "kalkulo.ini", ini);
+  }
+
+  // A signing key in the work folder; its public key goes into the settings.
+  void useSigningKey() {
+    const ToolRun keygen = runTool({"keygen", "agency.pem"}, work.path());
+    ASSERT_EQ(keygen.exitCode, 0) << keygen.err;
+    writeSettings(keygen.out.substr(0, keygen.out.find('\n')));
+  }
+
+  ToolRun tool(std::vector<std::string> args) {
+    args.push_back("--config");
+    args.push_back((work / "kalkulo.ini").string());
+    return runTool(args, work.path());
+  }
+
+  ToolRun publish(const std::string& date, std::vector<std::string> extra = {}) {
+    writeFile(work / "cenovnik.txt", sampleList(date));
+    std::vector<std::string> args{"publish", "cenovnik.txt"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return tool(args);
+  }
+
+  // A client's first start: the copy it downloads and the outcome of its
+  // update check; the list's date when it came.
+  struct ClientStart {
+    LocalCopy copy = LocalCopy::Missing;
+    std::string date;
+    UpdateCheck update = UpdateCheck::UpToDate;
+    std::string bytes;
+  };
+  ClientStart clientStart(const std::optional<PublicKey>& publicKey = std::nullopt) {
+    ScratchDir local("kalkulo-client");
+    ClientStart start;
+    FtpEndpoint endpoint = server.endpoint();
+    endpoint.tls = FtpTls::Off;
+    FtpConnection ftp(endpoint, ftptest::shortLimits());
+    if (!connectFtp(ftp)) return start;
+    DownloadRules rules;
+    rules.cipher = testKey();
+    rules.publicKey = publicKey;
+    start.copy = ensureLocalPriceList(local.path(), false, ftp, rules).copy;
+    if (start.copy != LocalCopy::Downloaded) return start;
+    start.bytes = readFile(local / "data.vk");
+    LoadRules loadRules;
+    loadRules.publicKey = publicKey;
+    LoadedPriceList loaded = loadPriceList(local / "data.vk", testKey(), loadRules);
+    if (loaded.failure != LoadFailure::None) return start;
+    const PriceListHeader header = readHeader(loaded.text);
+    start.date = utf16ToUtf8(header.priceListDate);
+    start.update =
+        checkForUpdates(header, false, endpoint, loaded.file, local / "data.vk", ftptest::shortLimits()).check;
+    return start;
+  }
+
+  ScratchDir root{"kalkulo-publish-root"};
+  ScratchDir work{"kalkulo-publish-work"};
+  FtpServer server;
+};
+
+TEST_P(Publish, AClientStartTakesThePublishedListAndListsItsOffers) {
+  useSigningKey();
+  const ToolRun run = publish("15.03.2026", {"--signing-key", "agency.pem"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  // Each step is told.
+  for (const char* step : {"checked cenovnik.txt", "signed with agency.pem", "uploading data.vk.sig",
+                           "uploading data.vk", "renaming kalkulo-publish-15032026-", "checking as a client",
+                           "published: clients take folder 15032026"}) {
+    EXPECT_NE(run.out.find(step), std::string::npos) << step << "\n" << run.out;
+  }
+  EXPECT_LT(run.out.find("uploading data.vk.sig"), run.out.find("uploading data.vk ("));
+  EXPECT_EQ(folderNames(root.path()), std::vector<std::string>{"15032026"});
+  EXPECT_EQ(folderNames(root / "15032026"), (std::vector<std::string>{"data.vk", "data.vk.sig"}));
+
+  const std::string ini = readFile(work / "kalkulo.ini");
+  const std::size_t at = ini.find("publicKey=") + 10;
+  const ClientStart client = clientStart(parsePublicKey(ini.substr(at, 64)));
+  EXPECT_EQ(client.copy, LocalCopy::Downloaded);
+  EXPECT_EQ(client.date, "15.03.2026");
+  EXPECT_EQ(client.update, UpdateCheck::UpToDate);
+
+  // The window's listing, from the copy the client took.
+  writeFile(work / "client.vk", client.bytes);
+  const ToolRun quote = runTool({"quote", "client.vk", "--key", KeyHex, "--iv", IvHex}, work.path());
+  ASSERT_EQ(quote.exitCode, 0) << quote.err;
+  EXPECT_NE(quote.out.find("Vila Olga"), std::string::npos) << quote.out;
+}
+
+TEST_P(Publish, AnExistingDateIsReplacedOnlyWhenAskedAndOlderFoldersGoUnlessKept) {
+  ASSERT_EQ(publish("01.03.2026").exitCode, 0);
+  ASSERT_EQ(publish("15.03.2026", {"--keep-old"}).exitCode, 0);
+  EXPECT_EQ(folderNames(root.path()), (std::vector<std::string>{"01032026", "15032026"}));
+  const std::string published = readFile(root / "15032026" / "data.vk");
+
+  // Refused before anything changes.
+  std::string changed = sampleList("15.03.2026");
+  changed.replace(changed.find("rani termin"), 11, "rani period");
+  writeFile(work / "cenovnik.txt", changed);
+  ToolRun again = tool({"publish", "cenovnik.txt"});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("folder 15032026 already exists on the server; give --replace"), std::string::npos)
+      << again.err;
+  EXPECT_EQ(folderNames(root.path()), (std::vector<std::string>{"01032026", "15032026"}));
+  EXPECT_TRUE(readFile(root / "15032026" / "data.vk") == published);
+
+  // A dry run changes nothing either.
+  const ToolRun dry = tool({"publish", "cenovnik.txt", "--replace", "--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_NE(dry.out.find("remove 01032026"), std::string::npos) << dry.out;
+  EXPECT_EQ(folderNames(root.path()), (std::vector<std::string>{"01032026", "15032026"}));
+
+  again = tool({"publish", "cenovnik.txt", "--replace"});
+  EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("moving the existing folder 15032026 aside"), std::string::npos) << again.out;
+  EXPECT_EQ(folderNames(root.path()), std::vector<std::string>{"15032026"});
+  EXPECT_FALSE(readFile(root / "15032026" / "data.vk") == published);
+  EXPECT_EQ(clientStart().date, "15.03.2026");
+
+  // An older list than the one clients take is refused.
+  const ToolRun older = publish("01.02.2026");
+  EXPECT_EQ(older.exitCode, 1);
+  EXPECT_NE(older.err.find("the server holds the newer folder 15032026"), std::string::npos) << older.err;
+}
+
+TEST_P(Publish, ABadTextOrAMissingSignatureIsRefusedBeforeTheServerIsTouched) {
+  writeFile(work / "bad.txt", "datum cenovnika,15.03.2026\r\n");
+  ToolRun run = tool({"publish", "bad.txt"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("nothing published"), std::string::npos) << run.err;
+
+  useSigningKey();
+  run = publish("15.03.2026");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("give --signing-key"), std::string::npos) << run.err;
+  EXPECT_TRUE(folderNames(root.path()).empty());
+}
+
+TEST_P(Publish, AConnectionCutDuringTheUploadLeavesNoFolderThatAClientWouldTake) {
+  writeFile(root / "raspolozivost.TXT", sampleAvailability());
+  ASSERT_EQ(publish("01.03.2026").exitCode, 0);
+  const std::string old = readFile(root / "01032026" / "data.vk");
+  server.stop();
+  start(/*slow=*/true);
+
+  // A list of about 2 MiB: some 16 s at the server's pace.
+  std::string text = sampleList("15.03.2026");
+  text.erase(text.rfind("grad,"));
+  testdata::appendGeneratedAccommodation(text, std::size_t{2} << 20);
+  writeFile(work / "big.txt", text);
+  auto running = std::async(std::launch::async, [this] { return tool({"publish", "big.txt"}); });
+
+  // Cut once part of data.vk has arrived in the staging folder.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool arrived = false;
+  while (!arrived && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : folderNames(root.path())) {
+      std::error_code ec;
+      if (name.starts_with("kalkulo-publish-") && fs::file_size(root / name / "data.vk", ec) > 64 * 1024) {
+        arrived = true;
+      }
+    }
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(arrived);
+  server.stop();
+  const ToolRun run = running.get();
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("left on the server: folder kalkulo-publish-15032026-"), std::string::npos) << run.err;
+
+  // The clients go on with the list they had.
+  start();
+  const ClientStart client = clientStart();
+  EXPECT_EQ(client.copy, LocalCopy::Downloaded);
+  EXPECT_TRUE(client.bytes == old);
+  const ToolRun status = tool({"status"});
+  EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
+  EXPECT_NE(status.out.find("left by an interrupted publish: kalkulo-publish-15032026-"), std::string::npos)
+      << status.out;
+
+  // The next publication clears what was left.
+  ASSERT_EQ(publish("15.03.2026").exitCode, 0);
+  EXPECT_EQ(folderNames(root.path()), (std::vector<std::string>{"15032026", "raspolozivost.TXT"}));
+}
+
+TEST_P(Publish, ANewAvailabilityFileReachesARunningClientAtItsNextRefresh) {
+  FtpEndpoint endpoint = server.endpoint();
+  endpoint.tls = FtpTls::Off;
+  writeFile(root / "raspolozivost.TXT", sampleAvailability());
+  AvailabilityFeed running;  // the client's records between its refreshes
+  ASSERT_EQ(refreshAvailability(endpoint, running, ftptest::shortLimits()), RefreshOutcome::Replaced);
+  EXPECT_FALSE(isSold(running.records, u"30.05-09.06", u"SOL|1|S"));
+
+  // The unit of the first line is sold now.
+  std::string changed = sampleAvailability();
+  changed.replace(changed.find('\n') - 1, 1, "0");
+  writeFile(work / "new.TXT", changed);
+  const ToolRun run = tool({"publish-availability", "new.TXT"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("removing the old file raspolozivost.TXT"), std::string::npos) << run.out;
+  const std::vector<std::string> names = folderNames(root.path());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].ends_with(".TXT"));
+  EXPECT_NE(availabilityStamp(names[0]), availabilityStamp("raspolozivost.TXT"));
+
+  EXPECT_EQ(refreshAvailability(endpoint, running, ftptest::shortLimits()), RefreshOutcome::Replaced);
+  EXPECT_TRUE(isSold(running.records, u"30.05-09.06", u"SOL|1|S"));
+
+  // Published again at once: still a stamp of its own.
+  ASSERT_EQ(tool({"publish-availability", "new.TXT"}).exitCode, 0);
+  EXPECT_NE(availabilityStamp(folderNames(root.path())[0]), availabilityStamp(names[0]));
+}
+
+TEST_P(Publish, AnAvailabilityFileWithUnreadableLinesIsRefusedNamingThem) {
+  writeFile(root / "raspolozivost.TXT", sampleAvailability());
+  writeFile(work / "new.TXT", "1,SOL,20260530,20260609,1,S,1\n\n2,SOL,2026,x,1,S,ima\n3,SOL,20260619");
+  const ToolRun run = tool({"publish-availability", "new.TXT"});
+  EXPECT_EQ(run.exitCode, 1);
+  for (const char* line : {"line 2: has fewer than 7", "line 3: field 3 does not end in a date",
+                           "line 3: field 7 is not a number", "line 4: has no line feed"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+  }
+  EXPECT_EQ(folderNames(root.path()), std::vector<std::string>{"raspolozivost.TXT"});
+}
+
+TEST_P(Publish, StatusTellsWhatAClientSees) {
+  useSigningKey();
+  ASSERT_EQ(publish("01.03.2026", {"--signing-key", "agency.pem"}).exitCode, 0);
+  ASSERT_EQ(publish("15.03.2026", {"--signing-key", "agency.pem", "--keep-old"}).exitCode, 0);
+  writeFile(root / "raspolozivost.TXT", sampleAvailability());
+
+  ToolRun status = tool({"status"});
+  EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
+  const std::vector<std::string> lines = {
+      "folder: 15032026 (the newest dated folder", "other dated folders: 01032026",
+      "signature verified with publicKey", "list date: 15.03.2026",
+      "availability: raspolozivost.TXT, " + std::to_string(sampleAvailability().size()) + " bytes, modified ",
+      " 189 records for 14 shifts",
+      "a client would work: yes"};
+  for (const std::string& line : lines) {
+    EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
+  }
+
+  // One byte of the list altered on the server.
+  std::string bytes = readFile(root / "15032026" / "data.vk");
+  bytes[100] = static_cast<char>(bytes[100] ^ 1);
+  writeFile(root / "15032026" / "data.vk", bytes);
+  status = tool({"status"});
+  EXPECT_EQ(status.exitCode, 1);
+  EXPECT_NE(status.out.find("a client would work: no"), std::string::npos) << status.out;
+  EXPECT_NE(status.err.find("signature data.vk.sig is missing or does not verify"), std::string::npos) << status.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Publish, ::testing::Values(Server::Pyftpdlib, Server::Vsftpd), serverName);
+
+}  // namespace
+}  // namespace kalkulo

@@ -1,0 +1,222 @@
+// status: what a client sees on the agency's FTP server now, read with the
+// client's own code: the folder it takes, the list in it, the availability
+// file. Exit 0 when a client would work, 1 with the reasons otherwise.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "availability/refresh.h"
+#include "commands.h"
+#include "common.h"
+#include "platform/ftp.h"
+#include "platform/signature.h"
+#include "platform/text.h"
+#include "pricelist/header.h"
+#include "pricelist/load.h"
+#include "pricelist/publish.h"
+#include "pricelist/remote.h"
+
+namespace kalkulo::tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StatusOptions {
+  std::string config;
+};
+
+const char* tlsSetting(FtpTls tls) {
+  switch (tls) {
+    case FtpTls::Off:
+      return "off";
+    case FtpTls::Try:
+      return "try";
+    case FtpTls::Required:
+      return "required";
+  }
+  return "?";
+}
+
+class Report {
+ public:
+  void line(const std::string& caption, const std::string& value) {
+    std::cout << caption << ": " << value << "\n";
+  }
+  void problem(const std::string& reason) { problems_.push_back(reason); }
+  int finish() {
+    if (problems_.empty()) {
+      std::cout << "a client would work: yes\n";
+      return ExitDone;
+    }
+    std::cout << "a client would work: no\n";
+    for (const std::string& reason : problems_) std::cerr << "kalkulo-tool: " << reason << "\n";
+    return ExitBadInput;
+  }
+
+ private:
+  std::vector<std::string> problems_;
+};
+
+std::string joined(const std::vector<std::string>& names) {
+  if (names.empty()) return "none";
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// The price list of the chosen folder, downloaded and loaded as a client does
+// on its first start.
+void reportPriceList(Report& report, FtpConnection& ftp, const Settings& settings, const std::string& folder) {
+  std::string pattern = (fs::temp_directory_path() / "kalkulo-status-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    report.problem("cannot make a temporary folder");
+    return;
+  }
+  const fs::path local(pattern);
+  struct Cleanup {
+    fs::path path;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } cleanup{local};
+
+  DownloadRules rules;
+  rules.cipher = settings.cipher;
+  rules.maxBytes = settings.maxPriceListBytes;
+  rules.publicKey = settings.publicKey;
+  const LocalCopyOutcome outcome = ensureLocalPriceList(local, false, ftp, rules);
+  if (outcome.copy != LocalCopy::Downloaded) {
+    std::string why;
+    switch (outcome.failure) {
+      case DownloadFailure::NotAuthentic:
+        why = "its signature data.vk.sig is missing or does not verify with publicKey (altered, or signed with "
+              "another key)";
+        break;
+      case DownloadFailure::Invalid:
+        why = "it does not decode to a whole price list (cut short, altered, or another key)";
+        break;
+      case DownloadFailure::TooLarge:
+        why = "it is larger than pricelist/maxBytes";
+        break;
+      case DownloadFailure::Refused:
+        why = "the server refused the download (no data.vk in it?)";
+        break;
+      default:
+        why = "the download failed";
+        break;
+    }
+    report.line("price list", folder + "/" + PriceListFileName + ": not usable");
+    report.problem("the price list in " + folder + ": " + why);
+    return;
+  }
+  std::error_code ec;
+  const auto size = fs::file_size(local / PriceListFileName, ec);
+  LoadRules loadRules;
+  loadRules.maxBytes = settings.maxPriceListBytes;
+  loadRules.publicKey = settings.publicKey;
+  const LoadedPriceList loaded = loadPriceList(local / PriceListFileName, settings.cipher, loadRules);
+  report.line("price list", folder + "/" + PriceListFileName + ", " + std::to_string(size) +
+                                " bytes, decodes to a whole price list" +
+                                (settings.publicKey ? ", signature verified with publicKey"
+                                                    : " (no publicKey in the settings: signature not checked)"));
+  if (loaded.failure != LoadFailure::None) {
+    report.problem("the downloaded list does not load");
+    return;
+  }
+  const PriceListHeader header = readHeader(loaded.text);
+  const std::string stamp = utf16ToUtf8(localStamp(header));
+  report.line("list date", utf16ToUtf8(header.priceListDate));
+  if (stamp != folder) {
+    report.problem("the list's date " + utf16ToUtf8(header.priceListDate) + " does not match its folder " + folder);
+  }
+  const std::string required = utf16ToUtf8(header.requiredVersion);
+  report.line("program version", "required " + required + ", this is " + utf16ToUtf8(AppVersion));
+  if (header.requiredVersion != AppVersion) {
+    report.problem("the list requires program version " + required + "; clients of version " +
+                   utf16ToUtf8(AppVersion) + " stop with the new-version notice");
+  }
+}
+
+void reportAvailability(Report& report, const Settings& settings, const std::vector<ListEntry>& entries) {
+  const ListEntry* file = findAvailabilityFile(entries);
+  if (file == nullptr) {
+    report.line("availability", "no file ending in TXT");
+    report.problem("no availability file on the server: clients cannot tell which units are sold");
+    return;
+  }
+  const std::string size = file->size + " bytes, modified " + file->modified + ", ";
+  AvailabilityFeed feed;
+  const RefreshOutcome outcome = refreshAvailability(settings.ftp, feed);
+  if (outcome != RefreshOutcome::Replaced) {
+    report.line("availability", file->name + ": not readable");
+    report.problem("the availability file " + file->name + " cannot be read whole");
+    return;
+  }
+  std::size_t records = 0;
+  for (const ShiftAvailability& shift : feed.records) records += shift.units.size();
+  report.line("availability", file->name + ", " + size + std::to_string(records) + " records for " +
+                                  std::to_string(feed.records.size()) + " shifts");
+}
+
+int runStatus(const StatusOptions& options) {
+  const std::optional<Settings> settings = loadToolSettings(options.config);
+  if (!settings) return ExitBadInput;
+  Report report;
+  report.line("server", serverName(settings->ftp) + " as " + settings->ftp.user);
+  report.line("tls", std::string("setting ") + tlsSetting(settings->ftp.tls));
+  FtpConnection ftp(settings->ftp);
+  if (!ftp.connect()) {
+    report.problem("cannot log in: " + describeFtpError(ftp.lastError()));
+    return report.finish();
+  }
+  const std::optional<std::string> listing = ftp.list();
+  if (!listing) {
+    report.problem("cannot list the server: " + describeFtpError(ftp.lastError()));
+    return report.finish();
+  }
+  const Listing read = readListing(*listing);
+  const std::vector<ListEntry>& entries = read.entries;
+  if (!read.whole) {
+    report.problem("the server's listing has a line in a form that clients cannot read; they see nothing after it");
+  }
+  const ServerLayout layout = readLayout(entries);
+  if (!layout.chosen) {
+    report.line("folder", "none");
+    report.problem("no dated folder (DDMMYYYY) on the server: clients have no price list to download");
+  } else {
+    const bool dated = !layout.datedFolders.empty();
+    report.line("folder", *layout.chosen + (dated ? " (the newest dated folder, which clients take)"
+                                                  : " (no folder is named with a date; clients take the first)"));
+    const std::vector<std::string> others(layout.datedFolders.begin() + (dated ? 1 : 0), layout.datedFolders.end());
+    report.line("other dated folders", joined(others) + (others.empty() ? "" : " (clients ignore them)"));
+  }
+  if (!layout.staging.empty() || !layout.aside.empty()) {
+    std::vector<std::string> left = layout.staging;
+    left.insert(left.end(), layout.aside.begin(), layout.aside.end());
+    report.line("left by an interrupted publish", joined(left) + " (clients ignore them)");
+  }
+  if (layout.chosen) reportPriceList(report, ftp, *settings, *layout.chosen);
+  ftp.close();
+  reportAvailability(report, *settings, entries);
+  return report.finish();
+}
+
+}  // namespace
+
+void registerStatusCommand(CLI::App& app, Action& run) {
+  auto options = std::make_shared<StatusOptions>();
+  CLI::App* command = app.add_subcommand(
+      "status", "show what a client sees on the server now (exit 0 when a client would work, 1 otherwise)");
+  command->add_option("--config", options->config,
+                      "settings file with the server and the key (default: found as the program finds it)");
+  command->callback([options, &run] { run = [options] { return runStatus(*options); }; });
+}
+
+}  // namespace kalkulo::tool
