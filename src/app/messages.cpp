@@ -201,4 +201,11 @@ std::u16string dataFolderErrorText(const std::filesystem::path& folder) {
          u" ne može da se napravi. Izvršenje se obustavlja.";
 }
 
+std::u16string dataFolderNotPrivateText(const std::filesystem::path& folder) {
+  return u"Direktorijum za lokalnu kopiju cenovnika " + utf8ToUtf16(folder.string()) +
+         u" pripada drugom korisniku ili u njega mogu da upisuju i drugi korisnici, pa se ne koristi. Neka mu "
+         u"vlasnik bude korisnik koji pokreće aplikaciju, bez prava upisa za druge (chmod 700). "
+         u"Izvršenje se obustavlja.";
+}
+
 }  // namespace kalkulo

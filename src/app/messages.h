@@ -102,5 +102,8 @@ void showMessage(QWidget* owner, MessageKind kind, std::u16string_view text);
 std::u16string settingsNotFoundText(const std::vector<std::filesystem::path>& tried);
 // The per-user folder of the local copy cannot be made.
 std::u16string dataFolderErrorText(const std::filesystem::path& folder);
+// The per-user folder of the local copy belongs to another user, or others
+// may write in it.
+std::u16string dataFolderNotPrivateText(const std::filesystem::path& folder);
 
 }  // namespace kalkulo

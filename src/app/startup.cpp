@@ -41,6 +41,10 @@ int Startup::run() {
     showMessage(nullptr, MessageKind::Problem, dataFolderErrorText(directory_));
     return endProgram();
   }
+  if (locations_.makeDataFolder && !isPrivateFolder(directory_)) {
+    showMessage(nullptr, MessageKind::Problem, dataFolderNotPrivateText(directory_));
+    return endProgram();
+  }
 
   // Fonts.
   fonts_ = loadFonts();

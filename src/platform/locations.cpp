@@ -1,6 +1,7 @@
 #include "platform/locations.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -109,6 +110,12 @@ bool makePrivateFolder(const fs::path& folder, std::error_code& ec) {
     return false;
   }
   return true;
+}
+
+bool isPrivateFolder(const fs::path& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace kalkulo

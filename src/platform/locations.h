@@ -57,4 +57,9 @@ Locations findLocations(const UserFolders& folders,
 // is not a folder.
 bool makePrivateFolder(const std::filesystem::path& folder, std::error_code& ec);
 
+// Whether folder is a folder (or a link to one) owned by this process's user
+// that neither its group nor others may write: only then may it hold the
+// local copy, which nobody else may replace or put a FIFO beside.
+bool isPrivateFolder(const std::filesystem::path& folder);
+
 }  // namespace kalkulo

@@ -3,6 +3,7 @@
 // messages when no settings are found or that folder cannot be made.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/messages.h"
 #include "app/startup.h"
@@ -94,6 +95,27 @@ TEST_F(UserFoldersTest, ADataFolderThatCannotBeMadeStopsBeforeAnyConnection) {
                                utf8ToUtf16((root / "home/.local/share/kalkulo").string()) +
                                u" ne može da se napravi. Izvršenje se obustavlja.");
   EXPECT_EQ(ftptest::readFile(root / "home/.local/share"), "a file, not a folder");
+}
+
+// Another user could replace the copy there, or put a FIFO beside it.
+TEST_F(UserFoldersTest, AForeignOrSharedDataFolderIsRefusedBeforeAnyConnection) {
+  ftptest::writeFile(root / "home/.config/kalkulo/kalkulo.ini",
+                     apptest::settingsFileText(ftptest::closedPort(), ftptest::TestUser, ftptest::TestPassword));
+  const fs::path data = root / "home/.local/share/kalkulo";
+  fs::create_directories(data);
+  ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+  // Only root can give it another owner; as another user it is refused for
+  // its mode alone.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(onlyProblem(), u"Direktorijum za lokalnu kopiju cenovnika " + utf8ToUtf16(data.string()) +
+                               u" pripada drugom korisniku ili u njega mogu da upisuju i drugi korisnici, pa se ne "
+                               u"koristi. Neka mu vlasnik bude korisnik koji pokreće aplikaciju, bez prava upisa za "
+                               u"druge (chmod 700). Izvršenje se obustavlja.");
+  EXPECT_FALSE(observer.listed);
+  EXPECT_TRUE(fs::is_empty(data));
 }
 
 }  // namespace

@@ -144,5 +144,54 @@ TEST(PrivateFolderTest, AFileInTheWayOrAReadOnlyParentFailsWithAReason) {
   }
 }
 
+struct PrivacyCase {
+  const char* label;
+  mode_t mode;
+  bool foreign;  // owned by another user
+  bool isPrivate;
+};
+
+// Another user could replace the local copy in such a folder, or put a FIFO
+// beside it.
+TEST(PrivateFolderTest, OnlyAnOwnFolderThatNobodyElseMayWriteIsPrivate) {
+  const std::vector<PrivacyCase> cases = {
+      {"own 0700", 0700, false, true},
+      {"own 0755", 0755, false, true},
+      {"own 0770", 0770, false, false},
+      {"own 0777", 0777, false, false},
+      {"own 0702", 0702, false, false},
+      {"foreign 0700", 0700, true, false},
+      {"foreign 0777", 0777, true, false},
+  };
+  for (const PrivacyCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::ScratchDir root("kalkulo-private");
+    const fs::path folder = root / "kalkulo";
+    ASSERT_TRUE(fs::create_directory(folder));
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if (c.foreign) {
+      // Another owner can be given only by root; otherwise a folder that
+      // root owns is as foreign.
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(isPrivateFolder(folder), c.isPrivate);
+      } else {
+        EXPECT_FALSE(isPrivateFolder("/"));
+      }
+      continue;
+    }
+    EXPECT_EQ(isPrivateFolder(folder), c.isPrivate);
+    std::error_code ec;
+    EXPECT_TRUE(makePrivateFolder(folder, ec)) << "an existing folder is found as it is";
+  }
+  ftptest::ScratchDir root("kalkulo-private");
+  ftptest::writeFile(root / "file", "x");
+  EXPECT_FALSE(isPrivateFolder(root / "file"));
+  EXPECT_FALSE(isPrivateFolder(root / "missing"));
+  fs::create_directory_symlink(root.path(), root / "link");
+  ASSERT_EQ(::chmod(root.path().c_str(), 0700), 0);
+  EXPECT_TRUE(isPrivateFolder(root / "link")) << "a link to an own private folder";
+}
+
 }  // namespace
 }  // namespace kalkulo
