@@ -60,9 +60,68 @@ std::u16string_view downloadFailureMessage(DownloadFailure failure) {
   return {};
 }
 
-std::u16string undeletableCopyProblem(const std::filesystem::path& copy) {
-  return u"Pronađena je nova verzija Veluna cenovnika, ali zastarela lokalna kopija " + utf8ToUtf16(copy.string()) +
-         u" ne može da se obriše. Obrišite je ručno i pokrenite aplikaciju ponovo. Izvršenje se obustavlja.";
+namespace {
+
+// A folder name as a date (DD.MM.YYYY) when it is one; otherwise the name itself, quoted.
+std::u16string folderText(const std::string& folder) {
+  const std::u16string name = utf8ToUtf16(folder);
+  if (!folderDate(folder)) return u"'" + name + u"'";
+  return name.substr(0, 2) + u"." + name.substr(2, 2) + u"." + name.substr(4);
+}
+
+// Why a price list on the server could not be fetched, as part of a sentence.
+std::u16string fetchFailureReason(DownloadFailure failure, const std::filesystem::path& directory) {
+  switch (failure) {
+    case DownloadFailure::Refused:
+      return u"fajl 'data.vk' još nije postavljen u taj direktorijum ili ga server ne daje";
+    case DownloadFailure::Interrupted:
+      return u"preuzimanje je prekinuto jer server ne odgovara ili je veza previše spora";
+    case DownloadFailure::TooLarge:
+      return u"veći je od dozvoljenog (podešavanje 'pricelist/maxBytes' u datoteci kalkulo.ini)";
+    case DownloadFailure::Invalid:
+      return u"preuzeti fajl nije potpun ili nije ispravan";
+    case DownloadFailure::NotAuthentic:
+      return u"nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje ili ne odgovara)";
+    case DownloadFailure::LocalWrite:
+      return u"u direktorijum " + utf8ToUtf16(directory.string()) + u" ne može da se upiše";
+    case DownloadFailure::None:
+      break;
+  }
+  return u"nepoznata greška";
+}
+
+}  // namespace
+
+std::u16string replacedPriceListNotice(const UpdateOutcome& outcome, std::u16string_view localDate) {
+  if (!outcome.older) return std::u16string(NewPriceListNotice);
+  return u"Na serveru je objavljen cenovnik sa datumom " + outcome.serverDate +
+         u", stariji od lokalne kopije (datum " + std::u16string(localDate) +
+         u"). Preuzet je i zamenio je lokalnu kopiju. Ugasite i pokrenite aplikaciju ponovo kako bi njegovi podaci "
+         u"bili učitani. Hvala na razumevanju.";
+}
+
+std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_view localDate,
+                                const std::filesystem::path& directory) {
+  const std::u16string goesOn =
+      u" Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom " + std::u16string(localDate) + u".";
+  if (outcome.server == ServerList::Misdated) {
+    return u"Cenovnik u direktorijumu " + utf8ToUtf16(outcome.serverFolder) + u" na serveru nosi datum " +
+           outcome.serverDate + u", a ime direktorijuma kaže " + folderText(outcome.serverFolder) +
+           u", pa nije preuzet." + goesOn +
+           u" Administrator servera treba da cenovnik postavi u direktorijum nazvan po njegovom datumu (DDMMGGGG).";
+  }
+  return std::u16string(outcome.newer ? u"Noviji" : u"Drugi") + u" cenovnik na serveru (direktorijum " + utf8ToUtf16(outcome.serverFolder) +
+         u") nije mogao da se preuzme: " + fetchFailureReason(outcome.failure, directory) + u"." + goesOn +
+         u" Biće ponovo potražen pri sledećem pokretanju.";
+}
+
+std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std::filesystem::path& directory) {
+  return u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje "
+         u"ili ne odgovara), a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: " +
+         fetchFailureReason(recovery.failure, directory) + u". Administrator servera treba da u direktorijum " +
+         utf8ToUtf16(recovery.folder) +
+         u" postavi cenovnik 'data.vk' zajedno sa njegovim potpisom 'data.vk.sig', napravljenim ključem agencije. "
+         u"Izvršenje se obustavlja.";
 }
 
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost) {

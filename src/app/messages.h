@@ -38,9 +38,22 @@ std::u16string_view offlineNoticeFor(FtpError error);
 // The "Problem" text of a failed first download of data.vk.
 std::u16string_view downloadFailureMessage(DownloadFailure failure);
 
-// The "Problem" text when the server holds another price list and the
-// outdated copy cannot be deleted; names the file and what to do.
-std::u16string undeletableCopyProblem(const std::filesystem::path& copy);
+// The notice after the server's price list replaced the local copy:
+// NewPriceListNotice, or, when the server's list is dated before the local
+// copy (outcome.older), a notice that names both dates.
+std::u16string replacedPriceListNotice(const UpdateOutcome& outcome, std::u16string_view localDate);
+
+// The notice when the server holds another price list that could not be
+// fetched (outcome.failure; directory is the folder of the local copy), or
+// whose own date is not its folder's name: says why, names the dates, and
+// that the program goes on with the local copy of localDate.
+std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_view localDate,
+                                const std::filesystem::path& directory);
+
+// The "Problem" text when the local copy fails its signature check and no
+// signed list could be downloaded instead: why, and what the server's
+// administrator must publish.
+std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std::filesystem::path& directory);
 
 // "Pronađena je nova verzija aplikacije Veluna Kalkulo (v" + requiredVersion +
 // "). Molimo vas da preuzmete novu verziju na " + webHost, nothing after it.

@@ -112,8 +112,24 @@ int Startup::run() {
   if (observer_) observer_->windowShown(*window_);
 
   // Price list: decoding and signature check.
-  loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher,
-                          LoadRules{settings_->maxPriceListBytes, settings_->publicKey});
+  const LoadRules loadRules{settings_->maxPriceListBytes, settings_->publicKey};
+  loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRules);
+  if (loaded_.failure == LoadFailure::NotAuthentic && !offline_) {
+    // Unsigned, altered, or its signature lost: the server's list and its
+    // signature are downloaded again and used when both verify.
+    loaded_.file.close();
+    const std::optional<RecoveryOutcome> recovery = jobs_->wait<RecoveryOutcome>([this, &rules, limits] {
+      FtpConnection connection(settings_->ftp, limits);
+      return recoverSignedCopy(directory_, connection, rules);
+    });
+    if (!recovery || !window_->isVisible()) return endProgram();  // closed meanwhile
+    if (recovery->recovered) {
+      loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRules);
+    } else if (recovery->reachable) {
+      showMessage(window_.get(), MessageKind::Problem, unverifiedCopyProblem(*recovery, directory_));
+      return endProgram();
+    }
+  }
   if (loaded_.failure != LoadFailure::None) {
     showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure));
     return endProgram();
@@ -128,8 +144,8 @@ int Startup::run() {
   // model, which nobody sees before the checks have passed, is built
   // meanwhile.
   const std::optional<UpdateOutcome> update = jobs_->wait<UpdateOutcome>(
-      [this, &header, limits] {
-        return checkForUpdates(header, offline_, settings_->ftp, loaded_.file, directory_ / PriceListFileName,
+      [this, &header, &rules, limits] {
+        return checkForUpdates(header, offline_, settings_->ftp, rules, loaded_.file, directory_ / PriceListFileName,
                                limits);
       },
       [this, &header] {
@@ -138,16 +154,16 @@ int Startup::run() {
       });
   // A window closed meanwhile ends the program below, without a notice.
   if (update && window_->isVisible()) {
+    // Another list that could not be taken: said once, and the program goes
+    // on with its copy.
+    if (update->server == ServerList::NotFetched || update->server == ServerList::Misdated) {
+      showMessage(window_.get(), MessageKind::Notice, serverListNotice(*update, header.priceListDate, directory_));
+    }
     switch (update->check) {
       case UpdateCheck::UpToDate:
         break;
       case UpdateCheck::NewPriceList:
-        if (update->localCopyDeleted) {
-          showMessage(window_.get(), MessageKind::Notice, NewPriceListNotice);
-        } else {
-          // The next start would find the same outdated copy.
-          showMessage(window_.get(), MessageKind::Problem, undeletableCopyProblem(directory_ / PriceListFileName));
-        }
+        showMessage(window_.get(), MessageKind::Notice, replacedPriceListNotice(*update, header.priceListDate));
         return endProgram();
       case UpdateCheck::NewVersion:
         showMessage(window_.get(), MessageKind::Notice, newVersionNotice(update->requiredVersion, settings_->webHost));

@@ -1,14 +1,6 @@
 #include "pricelist/remote.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
-#include <random>
 
 #include "platform/text.h"
 #include "pricelist/calendar.h"
@@ -19,80 +11,6 @@ namespace kalkulo {
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string PartPrefix = std::string(PriceListFileName) + ".part-";
-
-// A new file next to data.vk that nobody else has opened, created with the
-// usual permissions (the process's umask applies) and locked for as long as
-// it is open, so that removeStaleDownloads leaves it alone.
-class TempFile {
- public:
-  TempFile() = default;
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() { discard(); }
-
-  bool create(const fs::path& directory) {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      path_ = directory / (PartPrefix + std::to_string(random() % 1000000000));
-      fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0) {
-        if (errno != EEXIST) return false;
-        continue;
-      }
-      // Between the creation and the lock another run may have taken the
-      // file for a leftover and removed it: then it has no name any more.
-      struct stat st {};
-      if (lockNow(fd_) && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) return true;
-      ::close(fd_);
-      fd_ = -1;
-    }
-    return false;
-  }
-
-  int fd() const { return fd_; }
-  const fs::path& path() const { return path_; }
-
-  bool write(std::string_view bytes) { return writeAll(fd_, bytes); }
-
-  bool flush() { return ::fsync(fd_) == 0; }
-
-  std::ptrdiff_t readAt(std::uint64_t offset, char* buffer, std::size_t length) const {
-    return kalkulo::readAt(fd_, offset, buffer, length);
-  }
-
-  // Removes the file unless it was placed; closing releases the lock.
-  void discard() {
-    if (fd_ < 0) return;
-    if (!placed_) ::unlink(path_.c_str());
-    ::close(fd_);
-    fd_ = -1;
-  }
-  void markPlaced() { placed_ = true; }
-
- private:
-  fs::path path_;
-  int fd_ = -1;
-  bool placed_ = false;
-};
-
-// Gives the complete download its final name, unless an entry of that name
-// appeared meanwhile (a local copy is never replaced).
-enum class Placed { Done, AlreadyThere, Failed };
-
-Placed placeWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Placed::Done;
-  if (errno == EEXIST) return Placed::AlreadyThere;
-  if (errno != EINVAL && errno != ENOSYS) return Placed::Failed;
-  // A file system without that kind of rename: a hard link cannot replace either.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return Placed::Done;
-  }
-  return errno == EEXIST ? Placed::AlreadyThere : Placed::Failed;
-}
 
 bool entryExists(const fs::path& path) {
   std::error_code ec;
@@ -120,40 +38,108 @@ DownloadFailure failureOf(FtpError error) {
   return DownloadFailure::Interrupted;
 }
 
-// The downloaded file must decode to a whole price list.
-bool isWholePriceList(const TempFile& file, std::uint64_t size, const CipherKey& key) {
-  std::u16string text;
-  const ReadAt read = [&file](std::uint64_t offset, char* buffer, std::size_t length) {
-    return file.readAt(offset, buffer, length);
-  };
-  return decodePriceListFrom(read, size, key, text) == LoadFailure::None && hasSectionStructure(text);
+std::span<const std::uint8_t> bytesOf(std::string_view bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
-bool readWhole(const TempFile& file, std::uint64_t size, std::string& bytes) {
-  bytes.resize(static_cast<std::size_t>(size));
-  for (std::size_t got = 0; got < bytes.size();) {
-    const std::ptrdiff_t n = file.readAt(got, bytes.data() + got, bytes.size() - got);
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
+// A downloaded price list that passed every check, in part files beside the
+// local copy, with its header.
+struct FetchedList {
+  PartFile list;
+  PartFile signature;  // open only with a public key
+  PriceListHeader header;
+};
+
+// The list's bytes into a part file beside the local copy.
+DownloadFailure receiveList(FtpConnection& connection, const std::string& remote, std::uint64_t maxBytes,
+                            PartFile& list, std::uint64_t& size) {
+  size = 0;
+  const bool complete = connection.download(
+      remote,
+      [&list, &size](std::string_view chunk) {
+        size += chunk.size();
+        return list.write(chunk);
+      },
+      maxBytes);
+  return complete ? DownloadFailure::None : failureOf(connection.lastError());
+}
+
+// The list's signature from the server, checked against the list's bytes as
+// they lie on disk (an altered list is not the agency's, whatever it decodes
+// to), into a part file beside the local copy's signature.
+DownloadFailure receiveSignature(FtpConnection& connection, const std::string& remote, const PartFile& list,
+                                 const PublicKey& publicKey, const fs::path& local, PartFile& signatureFile) {
+  const std::optional<std::string> signature =
+      connection.downloadToMemory(remote + SignatureSuffix, SignatureBytes{}.size());
+  if (!signature) {
+    const FtpError error = connection.lastError();
+    return error == FtpError::Refused || error == FtpError::TooLarge ? DownloadFailure::NotAuthentic
+                                                                     : failureOf(error);
   }
+  std::string bytes;
+  if (!list.readAll(bytes)) return DownloadFailure::LocalWrite;
+  if (!verifySignature(publicKey, bytesOf(bytes), bytesOf(*signature))) return DownloadFailure::NotAuthentic;
+  if (!signatureFile.create(signatureFileOf(local)) || !signatureFile.write(*signature)) {
+    return DownloadFailure::LocalWrite;
+  }
+  return DownloadFailure::None;
+}
+
+// The downloaded file must decode to a whole price list.
+bool decodesWhole(const PartFile& list, std::uint64_t size, const CipherKey& key, PriceListHeader& header) {
+  std::u16string text;
+  const ReadAt read = [&list](std::uint64_t offset, char* buffer, std::size_t length) {
+    return list.readAt(offset, buffer, length);
+  };
+  if (decodePriceListFrom(read, size, key, text) != LoadFailure::None || !hasSectionStructure(text)) return false;
+  header = readHeader(text);
   return true;
 }
+
+// Downloads folder/data.vk (and with a public key its signature) into part
+// files beside local, closes the connection, and checks the list: complete,
+// authentic, a whole price list.
+DownloadFailure fetchPriceList(FtpConnection& connection, const std::string& folder, const fs::path& local,
+                               const DownloadRules& rules, FetchedList& fetched) {
+  const std::string remote = folder + "/" + PriceListFileName;
+  if (!fetched.list.create(local)) {
+    connection.close();
+    return DownloadFailure::LocalWrite;
+  }
+  std::uint64_t size = 0;
+  DownloadFailure failure = receiveList(connection, remote, rules.maxBytes, fetched.list, size);
+  if (failure == DownloadFailure::None && rules.publicKey) {
+    failure = receiveSignature(connection, remote, fetched.list, *rules.publicKey, local, fetched.signature);
+  }
+  connection.close();
+  if (failure != DownloadFailure::None) return failure;
+  return decodesWhole(fetched.list, size, rules.cipher, fetched.header) ? DownloadFailure::None
+                                                                        : DownloadFailure::Invalid;
+}
+
+// Gives the fetched list its final name, then its signature: never the
+// signature before its list. Without a signature, one left from an earlier
+// list goes. Both files stay locked until they are placed, so that no run
+// opens the list before its signature is there.
+PartFile::Placed placeFetched(FetchedList& fetched, const fs::path& local, bool replace) {
+  const PartFile::Placed placed = fetched.list.place(replace);
+  if (placed != PartFile::Placed::Done) return placed;
+  const bool signaturePlaced = fetched.signature.isOpen()
+                                   ? fetched.signature.place(true) == PartFile::Placed::Done
+                                   : deleteFileForce(signatureFileOf(local));
+  // A list without its signature fails its check at the next start, which
+  // then downloads the pair again.
+  return signaturePlaced ? PartFile::Placed::Done : PartFile::Placed::Failed;
+}
+
+std::string stampOf(const PriceListHeader& header) { return utf16ToUtf8(localStamp(header)); }
 
 }  // namespace
 
 void removeStaleDownloads(const fs::path& directory) {
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(directory, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(PartPrefix)) continue;
-    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    // Removed only while this run holds the lock: a run that still writes
-    // the file holds it itself.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockNow(fd)) ::unlink(it->path().c_str());
-    ::close(fd);
-  }
+  const fs::path local = directory / PriceListFileName;
+  removeLeftoverParts(local);
+  removeLeftoverParts(signatureFileOf(local));
 }
 
 bool connectFtp(FtpConnection& connection) { return connection.connect(); }
@@ -208,93 +194,102 @@ LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, F
     connection.close();
     return {LocalCopy::ServerUnusable};
   }
-  auto failed = [&connection](DownloadFailure failure) {
-    connection.close();
-    return LocalCopyOutcome{LocalCopy::DownloadFailed, failure};
-  };
-
-  TempFile temp;
-  if (!temp.create(directory)) return failed(DownloadFailure::LocalWrite);
-  const std::string remote = *folder + "/" + PriceListFileName;
-  std::uint64_t size = 0;
-  const bool complete = connection.download(
-      remote,
-      [&temp, &size](std::string_view chunk) {
-        size += chunk.size();
-        return temp.write(chunk);
-      },
-      rules.maxBytes);
-  if (!complete) return failed(failureOf(connection.lastError()));
-  if (!temp.flush()) return failed(DownloadFailure::LocalWrite);
-
-  // The signature first (an altered list is not the agency's, whatever it
-  // decodes to), checked against the bytes as they lie on disk, and kept
-  // beside the copy under its final name before the copy gets its own.
-  TempFile signatureTemp;
-  if (rules.publicKey) {
-    const std::optional<std::string> signature =
-        connection.downloadToMemory(remote + SignatureSuffix, SignatureBytes{}.size());
-    if (!signature) {
-      const FtpError error = connection.lastError();
-      return failed(error == FtpError::Refused || error == FtpError::TooLarge ? DownloadFailure::NotAuthentic
-                                                                              : failureOf(error));
-    }
-    std::string bytes;
-    if (!readWhole(temp, size, bytes)) return failed(DownloadFailure::LocalWrite);
-    if (!verifySignature(*rules.publicKey, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                         {reinterpret_cast<const std::uint8_t*>(signature->data()), signature->size()})) {
-      return failed(DownloadFailure::NotAuthentic);
-    }
-    bytes = std::string();
-    if (!signatureTemp.create(directory) || !signatureTemp.write(*signature) || !signatureTemp.flush()) {
-      return failed(DownloadFailure::LocalWrite);
-    }
-  }
-  connection.close();
-  if (!isWholePriceList(temp, size, rules.cipher)) return failed(DownloadFailure::Invalid);
-
-  if (rules.publicKey) {
-    if (::rename(signatureTemp.path().c_str(), signatureFileOf(local).c_str()) != 0) {
-      return {LocalCopy::DownloadFailed, DownloadFailure::LocalWrite};
-    }
-    signatureTemp.markPlaced();
-  }
-  switch (placeWithoutReplacing(temp.path(), local)) {
-    case Placed::Done:
-      temp.markPlaced();
+  FetchedList fetched;
+  const DownloadFailure failure = fetchPriceList(connection, *folder, local, rules, fetched);
+  if (failure != DownloadFailure::None) return {LocalCopy::DownloadFailed, failure};
+  switch (placeFetched(fetched, local, false)) {
+    case PartFile::Placed::Done:
       return {LocalCopy::Downloaded};
-    case Placed::AlreadyThere:
+    case PartFile::Placed::AlreadyThere:  // a local copy is never replaced here
       return {LocalCopy::Present};
-    case Placed::Failed:
+    case PartFile::Placed::Failed:
       break;
   }
   return {LocalCopy::DownloadFailed, DownloadFailure::LocalWrite};
 }
 
+namespace {
+
+// The remote date check: when the server's price-list folder is not the local
+// copy's date, its list is downloaded and checked, and replaces the copy.
+void compareWithServer(const PriceListHeader& header, const FtpEndpoint& endpoint, const DownloadRules& rules,
+                       LockedFile& localFile, const fs::path& localCopy, const FtpLimits& limits,
+                       UpdateOutcome& outcome) {
+  FtpConnection ftp(endpoint, limits);
+  // A server that cannot be reached or read now is skipped, as when offline.
+  if (!ftp.connect()) return;
+  const std::optional<std::string> folder = findPriceListFolder(ftp);
+  if (!folder) return;
+  outcome.remoteChecked = true;
+  outcome.serverFolder = *folder;
+  const std::string stamp = stampOf(header);
+  if (*folder == stamp) {
+    outcome.server = ServerList::Same;
+    return;
+  }
+
+  const std::optional<FolderDate> serverDate = folderDate(*folder);
+  const std::optional<FolderDate> localDate = folderDate(stamp);
+  outcome.newer = serverDate && localDate && *serverDate > *localDate;
+  outcome.older = serverDate && localDate && *serverDate < *localDate;
+
+  FetchedList fetched;
+  outcome.failure = fetchPriceList(ftp, *folder, localCopy, rules, fetched);
+  if (outcome.failure != DownloadFailure::None) {
+    outcome.server = ServerList::NotFetched;
+    return;
+  }
+  outcome.serverDate = fetched.header.priceListDate;
+  // Such a list would be found different again at every start.
+  if (stampOf(fetched.header) != *folder) {
+    outcome.server = ServerList::Misdated;
+    return;
+  }
+  if (placeFetched(fetched, localCopy, true) != PartFile::Placed::Done) {
+    outcome.server = ServerList::NotFetched;
+    outcome.failure = DownloadFailure::LocalWrite;
+    return;
+  }
+  localFile.close();
+  outcome.server = ServerList::Replaced;
+  outcome.check = UpdateCheck::NewPriceList;
+}
+
+}  // namespace
+
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,
-                              LockedFile& localFile, const fs::path& localCopy, const FtpLimits& limits) {
+                              const DownloadRules& rules, LockedFile& localFile, const fs::path& localCopy,
+                              const FtpLimits& limits) {
   UpdateOutcome outcome;
   if (!offline) {
-    FtpConnection ftp(endpoint, limits);
-    // A server that cannot be reached or read now is skipped, as when offline.
-    if (ftp.connect()) {
-      const std::optional<std::string> folder = findPriceListFolder(ftp);
-      if (folder) {
-        outcome.remoteChecked = true;
-        if (*folder != utf16ToUtf8(localStamp(header))) {
-          localFile.close();
-          outcome.localCopyDeleted = deleteFileForce(localCopy);
-          if (outcome.localCopyDeleted) deleteFileForce(signatureFileOf(localCopy));
-          outcome.check = UpdateCheck::NewPriceList;
-          return outcome;
-        }
-      }
-    }
+    compareWithServer(header, endpoint, rules, localFile, localCopy, limits, outcome);
+    if (outcome.check == UpdateCheck::NewPriceList) return outcome;
   }
   if (header.requiredVersion != AppVersion) {
     outcome.check = UpdateCheck::NewVersion;
     outcome.requiredVersion = header.requiredVersion;
   }
+  return outcome;
+}
+
+RecoveryOutcome recoverSignedCopy(const fs::path& directory, FtpConnection& connection, const DownloadRules& rules) {
+  RecoveryOutcome outcome;
+  const fs::path local = directory / PriceListFileName;
+  const std::optional<std::string> folder = connection.connect() ? findPriceListFolder(connection) : std::nullopt;
+  if (!folder) {
+    connection.close();
+    return outcome;
+  }
+  outcome.reachable = true;
+  outcome.folder = *folder;
+  FetchedList fetched;
+  outcome.failure = fetchPriceList(connection, *folder, local, rules, fetched);
+  if (outcome.failure != DownloadFailure::None) return outcome;
+  if (placeFetched(fetched, local, true) != PartFile::Placed::Done) {
+    outcome.failure = DownloadFailure::LocalWrite;
+    return outcome;
+  }
+  outcome.recovered = true;
   return outcome;
 }
 

@@ -16,10 +16,14 @@
 //     ServerUnusable: offline = true; show the offline notice, then the
 //                     missing-copy error, end;
 //   }
-//   ... window, loadPriceList, applyHeader ...
-//   UpdateOutcome u = checkForUpdates(header, offline, settings.ftp, loaded.file, dir / PriceListFileName);
-//   NewPriceList: show the new-price-list notice (or, when the copy could
-//                 not be deleted, a problem naming it), end.
+//   ... window, loadPriceList ...
+//   NotAuthentic while online: recoverSignedCopy, then loadPriceList again;
+//                 when it cannot recover, say what the server must hold, end.
+//   ... applyHeader ...
+//   UpdateOutcome u = checkForUpdates(header, offline, settings.ftp, rules, loaded.file, dir / PriceListFileName);
+//   NewPriceList: show the new-price-list notice (naming both dates when
+//                 u.older), end.
+//   NotFetched, Misdated: tell the user once, go on with the local copy.
 //   NewVersion:   show the new-version notice (u.requiredVersion), end.
 #pragma once
 
@@ -97,39 +101,71 @@ struct DownloadRules {
   std::optional<PublicKey> publicKey;
 };
 
-// Temporary files of downloads are named data.vk.part-*. Each is locked by
-// the run that writes it; the ones that nobody holds are left from runs that
-// ended early and are removed here.
+// Downloads go into part files beside data.vk and data.vk.sig (PartFile),
+// each locked by the run that writes it; the ones that nobody holds are left
+// from runs that ended early and are removed here.
 void removeStaleDownloads(const std::filesystem::path& directory);
 
-// Makes sure that directory holds data.vk. The download goes into a
-// temporary file in directory, which becomes data.vk only when the transfer
-// is complete and the file decodes to a whole price list (and its signature
-// matches), and never replaces a data.vk that appeared meanwhile. The
-// connection is closed after a download attempt.
+// Makes sure that directory holds data.vk. The download goes into a part
+// file in directory, which becomes data.vk only when the transfer is
+// complete and the file decodes to a whole price list (and its signature
+// matches; the signature is placed after the list), and never replaces a
+// data.vk that appeared meanwhile. The connection is closed after a download
+// attempt.
 LocalCopyOutcome ensureLocalPriceList(const std::filesystem::path& directory, bool offline, FtpConnection& connection,
                                       const DownloadRules& rules);
 
 enum class UpdateCheck {
   UpToDate,      // go on
-  NewPriceList,  // the server holds another price list; the local copy was deleted (see localCopyDeleted)
+  NewPriceList,  // the server's other price list has replaced the local copy: end (server tells more)
   NewVersion,    // the price list requires another program version; the copy stays
+};
+
+// What the remote date check found on the server.
+enum class ServerList {
+  NotChecked,  // offline, or the server could not be reached or read
+  Same,        // its price-list folder is named with the local copy's date
+  Replaced,    // another price list, downloaded, checked and now the local copy
+  NotFetched,  // another price list that could not be fetched (failure tells why); the copy stays
+  Misdated,    // another price list whose date is not its folder's name: refused, the copy stays
 };
 
 struct UpdateOutcome {
   UpdateCheck check = UpdateCheck::UpToDate;
-  bool remoteChecked = false;      // false when offline, or the server could not be read
-  bool localCopyDeleted = false;   // for NewPriceList: false when the deletion failed
+  ServerList server = ServerList::NotChecked;
+  bool remoteChecked = false;  // false when offline, or the server could not be read
+  DownloadFailure failure = DownloadFailure::None;  // for NotFetched
+  std::string serverFolder;    // the server's price-list folder, when it was read
+  std::u16string serverDate;   // for Replaced and Misdated: the date in the server's list
+  // When the folders differ and both are dates: the server's is later, or earlier.
+  bool newer = false;
+  bool older = false;
   std::u16string requiredVersion;  // for NewVersion
 };
 
-// Online, the remote date check: the server's price-list folder must be named
-// localStamp(header); otherwise localFile is closed and localCopy deleted
-// (also when read-only), with its signature file. A connection or listing
-// failure skips this check. Then, online or offline, the version check
-// against AppVersion.
+// Online, the remote date check: when the server's price-list folder is not
+// named localStamp(header), the list in it (and its signature) is
+// downloaded and checked as by ensureLocalPriceList; only a list whose own
+// date is its folder's name then replaces localCopy (its signature placed
+// after it), and localFile is closed. A connection or listing failure skips
+// this check. Unless the copy was replaced, the version check against
+// AppVersion follows, online or offline.
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,
-                              LockedFile& localFile, const std::filesystem::path& localCopy,
-                              const FtpLimits& limits = {});
+                              const DownloadRules& rules, LockedFile& localFile,
+                              const std::filesystem::path& localCopy, const FtpLimits& limits = {});
+
+struct RecoveryOutcome {
+  bool reachable = false;  // the server's price-list folder could be read
+  bool recovered = false;  // the local copy was replaced by a list and signature that verify
+  DownloadFailure failure = DownloadFailure::None;  // why not, when reachable
+  std::string folder;      // the server's price-list folder, when reachable
+};
+
+// For a local copy that fails its signature check: downloads the server's
+// price list with its signature again (rules.publicKey is set) and, when
+// both verify and the list is whole, makes them the local copy in directory.
+// Connects on its own; the connection is closed afterwards.
+RecoveryOutcome recoverSignedCopy(const std::filesystem::path& directory, FtpConnection& connection,
+                                  const DownloadRules& rules);
 
 }  // namespace kalkulo

@@ -2,6 +2,7 @@
 // unreachable port for offline), the local copy, the window and the message
 // boxes, answered by the test.
 #include <QTest>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "app/messages.h"
@@ -52,6 +53,13 @@ class Watcher : public StartupObserver {
   std::u16string title;
   std::u16string titleWhenShown;
 };
+
+// The sample price list with another date in its header.
+std::string sampleDated(std::string_view date) {
+  std::string text = apptest::samplePriceListText();
+  text.replace(text.find("15.03.2026"), 10, date);
+  return text;
+}
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -165,21 +173,83 @@ TEST_F(StartupTest, ABrokenLocalCopyIsReportedOverTheShownWindow) {
   }
 }
 
-TEST_F(StartupTest, AnotherPriceListOnTheServerDeletesTheCopyAndEnds) {
+TEST_F(StartupTest, AnotherPriceListOnTheServerReplacesTheCopyAndEnds) {
+  // The server's list is downloaded and checked before it replaces the copy.
+  const std::string newer = sampleDated("16.03.2026");
+  serve("16032026", newer);
   // The local copy also requires another version: the price-list notice
   // comes first and alone.
   for (const char* header : {"datum cenovnika,15.03.2026,x,2.5c,y,2026,,", "datum cenovnika,15.03.2026,x,2.6,y,2026,,"}) {
     SCOPED_TRACE(header);
     localCopy(apptest::sampleWithHeader(header));
     std::filesystem::permissions(work / "data.vk", std::filesystem::perms::owner_read);  // read-only
-    if (!server.running()) serve("16032026");
     answerer.messages.clear();
     EXPECT_EQ(run(), 0);
     ASSERT_EQ(answerer.messages.size(), 1u);
     expectBox(answerer.messages[0], false, NewPriceListNotice);
     EXPECT_TRUE(answerer.messages[0].windowVisible);
-    EXPECT_FALSE(std::filesystem::exists(work / "data.vk"));
+    EXPECT_EQ(ftptest::readFile(work / "data.vk"), apptest::encipher(newer, apptest::testCipherKey()));
     EXPECT_FALSE(watcher.entered);
+  }
+
+  // The next start runs with it.
+  answerer.messages.clear();
+  watcher = Watcher{};
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(answerer.messages.empty());
+  EXPECT_TRUE(watcher.listed);
+  EXPECT_EQ(watcher.title, u"Veluna Kalkulo v2.5c - Datum cenovnika: 16.03.2026 (x64)");
+}
+
+TEST_F(StartupTest, AnOlderPriceListOnTheServerIsNotCalledNew) {
+  serve();
+  localCopy(sampleDated("20.04.2026"));
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(answerer.messages.size(), 1u);
+  expectBox(answerer.messages[0], false,
+            u"Na serveru je objavljen cenovnik sa datumom 15.03.2026, stariji od lokalne kopije (datum 20.04.2026). "
+            u"Preuzet je i zamenio je lokalnu kopiju. Ugasite i pokrenite aplikaciju ponovo kako bi njegovi podaci "
+            u"bili učitani. Hvala na razumevanju.");
+  EXPECT_EQ(ftptest::readFile(work / "data.vk"), ftptest::readFile(serverRoot / "15032026/data.vk"));
+}
+
+// The administrator has made the new folder and not yet uploaded into it.
+TEST_F(StartupTest, AnEmptyNewFolderKeepsTheCopyAndTheProgramGoesOn) {
+  serve();
+  std::filesystem::remove_all(serverRoot / "15032026");
+  std::filesystem::create_directories(serverRoot / "16032026");
+  localCopy();
+  const std::string copy = ftptest::readFile(work / "data.vk");
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(answerer.messages.size(), 1u);
+  expectBox(answerer.messages[0], false,
+            u"Noviji cenovnik na serveru (direktorijum 16032026) nije mogao da se preuzme: fajl 'data.vk' još nije "
+            u"postavljen u taj direktorijum ili ga server ne daje. Rad se nastavlja sa lokalnom kopijom cenovnika sa "
+            u"datumom 15.03.2026. Biće ponovo potražen pri sledećem pokretanju.");
+  EXPECT_TRUE(answerer.messages[0].windowVisible);
+  EXPECT_TRUE(watcher.listed);
+  EXPECT_EQ(watcher.title, Title);
+  EXPECT_EQ(ftptest::readFile(work / "data.vk"), copy);
+  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
+}
+
+// An older list uploaded into a newer folder: each start refuses it, says
+// why, and goes on; nothing is deleted and no start asks for another.
+TEST_F(StartupTest, AListDatedOtherThanItsFolderNeverLoops) {
+  serve("16032026");  // holds the list of 15.03.2026
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    answerer.messages.clear();
+    watcher = Watcher{};
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    expectBox(answerer.messages[0], false,
+              u"Cenovnik u direktorijumu 16032026 na serveru nosi datum 15.03.2026, a ime direktorijuma kaže "
+              u"16.03.2026, pa nije preuzet. Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom 15.03.2026. "
+              u"Administrator servera treba da cenovnik postavi u direktorijum nazvan po njegovom datumu (DDMMGGGG).");
+    EXPECT_TRUE(watcher.listed);
+    EXPECT_EQ(watcher.title, Title);
+    EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
   }
 }
 
@@ -268,17 +338,19 @@ TEST_F(StartupTest, AFailedFirstDownloadSaysSoAndKeepsNothing) {
   }
 }
 
-TEST_F(StartupTest, AnOutdatedCopyThatCannotBeDeletedIsAProblemNamingIt) {
+TEST_F(StartupTest, ANewListThatCannotBeStoredKeepsTheCopyAndSaysWhere) {
   localCopy();
-  serve("16032026");
+  serve("16032026", sampleDated("16.03.2026"));
   const ftptest::ReadOnlyFolder readOnly(work.path());
   if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make a folder read-only";
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(answerer.messages.size(), 1u);
-  expectBox(answerer.messages[0], true,
-            u"Pronađena je nova verzija Veluna cenovnika, ali zastarela lokalna kopija " +
-                q16(QString::fromStdString((work / "data.vk").string())) +
-                u" ne može da se obriše. Obrišite je ručno i pokrenite aplikaciju ponovo. Izvršenje se obustavlja.");
+  expectBox(answerer.messages[0], false,
+            u"Noviji cenovnik na serveru (direktorijum 16032026) nije mogao da se preuzme: u direktorijum " +
+                q16(QString::fromStdString(work.path().string())) +
+                u" ne može da se upiše. Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom 15.03.2026. Biće "
+                u"ponovo potražen pri sledećem pokretanju.");
+  EXPECT_TRUE(watcher.listed);
   EXPECT_TRUE(std::filesystem::exists(work / "data.vk"));
 }
 
@@ -299,15 +371,98 @@ TEST_F(StartupTest, WithAPublicKeyOnlyASignedCopyIsUsed) {
   EXPECT_TRUE(watcher.listed);
   EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini"}));
 
+  // Its signature lost, while offline: nothing to recover from.
   std::filesystem::remove(work / "data.vk.sig");
+  ini = ftptest::readFile(work / "kalkulo.ini");
+  goOffline();
+  std::string offlineIni = ftptest::readFile(work / "kalkulo.ini");
+  offlineIni.insert(offlineIni.find("[agency]"), "[pricelist]\npublicKey=" + toHex(agency->publicKey) + "\n\n");
+  ftptest::writeFile(work / "kalkulo.ini", offlineIni);
+  watcher = Watcher{};
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(answerer.messages.size(), 2u);
+  expectBox(answerer.messages[1], true,
+            u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje "
+            u"ili ne odgovara). Izvršenje se obustavlja.");
+  EXPECT_TRUE(answerer.messages[1].windowVisible);
+  EXPECT_FALSE(watcher.entered);
+
+  // Online again: downloaded anew with its signature, in the same start.
+  ftptest::writeFile(work / "kalkulo.ini", ini);
+  answerer.messages.clear();
+  watcher = Watcher{};
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(answerer.messages.empty());
+  EXPECT_TRUE(watcher.listed);
+  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini"}));
+}
+
+struct UnverifiedCopy {
+  const char* name;
+  bool alterList;
+  enum { None, Genuine, Fifo } signature;
+};
+
+// publicKey added to an installation whose copy is unsigned, a copy altered,
+// or a FIFO where its signature belongs: recovered from the server in one
+// start, never waited on.
+TEST_F(StartupTest, ACopyThatFailsItsSignatureIsRecoveredInOneStart) {
+  const std::optional<SigningKey> agency = generateSigningKey();
+  ASSERT_TRUE(agency);
+  serve();
+  const std::string list = ftptest::readFile(serverRoot / "15032026/data.vk");
+  const SignatureBytes signature =
+      *signBytes(agency->privatePem, {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()});
+  const std::string signatureText(signature.begin(), signature.end());
+  ftptest::writeFile(serverRoot / "15032026/data.vk.sig", signatureText);
+  std::string ini = ftptest::readFile(work / "kalkulo.ini");
+  ini.insert(ini.find("[agency]"), "[pricelist]\npublicKey=" + toHex(agency->publicKey) + "\n\n");
+  ftptest::writeFile(work / "kalkulo.ini", ini);
+
+  const std::vector<UnverifiedCopy> cases = {
+      {"unsigned copy, then the key is added", false, UnverifiedCopy::None},
+      {"altered copy", true, UnverifiedCopy::Genuine},
+      {"a FIFO as its signature", false, UnverifiedCopy::Fifo},
+  };
+  auto spoil = [&](const UnverifiedCopy& c) {
+    std::string bytes = list;
+    if (c.alterList) bytes[3] = static_cast<char>(bytes[3] ^ 0x20);
+    ftptest::writeFile(work / "data.vk", bytes);
+    std::filesystem::remove(work / "data.vk.sig");
+    if (c.signature == UnverifiedCopy::Genuine) ftptest::writeFile(work / "data.vk.sig", signatureText);
+    if (c.signature == UnverifiedCopy::Fifo) {
+      ASSERT_EQ(::mkfifo((work / "data.vk.sig").c_str(), 0600), 0);
+    }
+  };
+  for (const UnverifiedCopy& c : cases) {
+    SCOPED_TRACE(c.name);
+    spoil(c);
+    answerer.messages.clear();
+    watcher = Watcher{};
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(answerer.messages.empty());
+    EXPECT_TRUE(watcher.listed);
+    EXPECT_EQ(ftptest::readFile(work / "data.vk"), list);
+    EXPECT_EQ(ftptest::readFile(work / "data.vk.sig"), signatureText);
+  }
+
+  // The server's list is unsigned too: the message says what the
+  // administrator must publish, and the copy is left as it was.
+  std::filesystem::remove(serverRoot / "15032026/data.vk.sig");
+  spoil(cases[0]);
+  answerer.messages.clear();
   watcher = Watcher{};
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(answerer.messages.size(), 1u);
   expectBox(answerer.messages[0], true,
-            u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje "
-            u"ili ne odgovara). Izvršenje se obustavlja.");
+            u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' "
+            u"nedostaje ili ne odgovara), a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: nije "
+            u"potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje ili ne odgovara). "
+            u"Administrator servera treba da u direktorijum 15032026 postavi cenovnik 'data.vk' zajedno sa njegovim "
+            u"potpisom 'data.vk.sig', napravljenim ključem agencije. Izvršenje se obustavlja.");
   EXPECT_TRUE(answerer.messages[0].windowVisible);
   EXPECT_FALSE(watcher.entered);
+  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
 }
 
 TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {

@@ -94,7 +94,7 @@ TEST_F(RemotePriceList, FirstStartDownloadsFromTheFirstFolderAndPassesTheChecks)
   ASSERT_EQ(loaded.failure, LoadFailure::None);
   const PriceListHeader header = readHeader(loaded.text);
   const UpdateOutcome update =
-      checkForUpdates(header, false, server.endpoint(), loaded.file, local / "data.vk", shortLimits());
+      checkForUpdates(header, false, server.endpoint(), rules(), loaded.file, local / "data.vk", shortLimits());
   EXPECT_EQ(update.check, UpdateCheck::UpToDate);
   EXPECT_TRUE(update.remoteChecked);
   EXPECT_TRUE(loaded.file.isOpen());
@@ -124,7 +124,13 @@ TEST_F(RemotePriceList, APresentCopyIsNeverDownloaded) {
   }
 }
 
-TEST_F(RemotePriceList, AnotherFolderOnTheServerDeletesTheCopyAlsoWhenReadOnly) {
+// A price list dated as its folder.
+std::string listDated(std::string_view date) {
+  return encipher("datum cenovnika," + std::string(date) + ",x,2.5c,y,2025\r\nVelika Sarti,1\r\n@\r\n@\r\n@\r\n@\r\n");
+}
+
+TEST_F(RemotePriceList, AnotherListOnTheServerReplacesTheCopyOnlyOnceItIsChecked) {
+  served = listDated("01.04.2025");
   serve("01042025");
   for (bool readOnly : {false, true}) {
     ScratchDir dir;
@@ -135,13 +141,85 @@ TEST_F(RemotePriceList, AnotherFolderOnTheServerDeletesTheCopyAlsoWhenReadOnly) 
     LoadedPriceList loaded = loadPriceList(dir / "data.vk", testKey());
     ASSERT_EQ(loaded.failure, LoadFailure::None);
     // Another required version as well: the price-list notice comes first.
-    const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", u"2.6"), false, server.endpoint(),
+    const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", u"2.6"), false, server.endpoint(), rules(),
                                                  loaded.file, dir / "data.vk", shortLimits());
     EXPECT_EQ(update.check, UpdateCheck::NewPriceList) << readOnly;
-    EXPECT_TRUE(update.localCopyDeleted) << readOnly;
+    EXPECT_EQ(update.server, ServerList::Replaced) << readOnly;
+    EXPECT_EQ(update.serverDate, u"01.04.2025");
+    EXPECT_TRUE(update.newer);
+    EXPECT_FALSE(update.older);
     EXPECT_FALSE(loaded.file.isOpen()) << readOnly;
-    EXPECT_TRUE(folderNames(dir.path()).empty()) << readOnly;
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"}) << readOnly;
+    EXPECT_EQ(readFile(dir / "data.vk"), served) << readOnly;
   }
+}
+
+// The server's folder exists before its list is uploaded, or its list
+// cannot be fetched: the copy stays and the program goes on with it.
+TEST(RemotePriceListServer, AnEmptyNewFolderKeepsTheCopy) {
+  ScratchDir serverRoot;
+  writeFile(serverRoot / "15032025/data.vk", encipher(PriceListText));
+  fs::create_directories(serverRoot / "20042025");
+  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
+  ASSERT_TRUE(server.running()) << server.log();
+
+  ScratchDir dir;
+  const std::string copy = encipher(PriceListText);
+  writeFile(dir / "data.vk", copy);
+  LoadedPriceList loaded = loadPriceList(dir / "data.vk", testKey());
+  ASSERT_EQ(loaded.failure, LoadFailure::None);
+  const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, server.endpoint(), rules(),
+                                               loaded.file, dir / "data.vk", shortLimits());
+  EXPECT_EQ(update.check, UpdateCheck::UpToDate);
+  EXPECT_EQ(update.server, ServerList::NotFetched);
+  EXPECT_EQ(update.failure, DownloadFailure::Refused);
+  EXPECT_EQ(update.serverFolder, "20042025");
+  EXPECT_TRUE(update.newer);
+  EXPECT_TRUE(loaded.file.isOpen());
+  EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"});
+  EXPECT_EQ(readFile(dir / "data.vk"), copy);
+}
+
+// An older list in a newer folder: refused at every start, the copy stays.
+TEST(RemotePriceListServer, AListDatedOtherThanItsFolderIsRefusedEveryTime) {
+  ScratchDir serverRoot;
+  writeFile(serverRoot / "20042025/data.vk", listDated("15.03.2025"));
+  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
+  ASSERT_TRUE(server.running()) << server.log();
+
+  ScratchDir dir;
+  const std::string copy = listDated("16.03.2025");
+  writeFile(dir / "data.vk", copy);
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    LoadedPriceList loaded = loadPriceList(dir / "data.vk", testKey());
+    ASSERT_EQ(loaded.failure, LoadFailure::None);
+    const UpdateOutcome update = checkForUpdates(headerWith(u"16.03.2025", u"2.5c"), false, server.endpoint(),
+                                                 rules(), loaded.file, dir / "data.vk", shortLimits());
+    EXPECT_EQ(update.check, UpdateCheck::UpToDate);
+    EXPECT_EQ(update.server, ServerList::Misdated);
+    EXPECT_EQ(update.serverFolder, "20042025");
+    EXPECT_EQ(update.serverDate, u"15.03.2025");
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"});
+    EXPECT_EQ(readFile(dir / "data.vk"), copy);
+  }
+}
+
+TEST(RemotePriceListServer, AnOlderListOnTheServerReplacesTheCopyAndSaysSo) {
+  ScratchDir serverRoot;
+  writeFile(serverRoot / "15032025/data.vk", listDated("15.03.2025"));
+  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
+  ASSERT_TRUE(server.running()) << server.log();
+  ScratchDir dir;
+  writeFile(dir / "data.vk", listDated("20.04.2025"));
+  LockedFile file;
+  ASSERT_TRUE(file.open(dir / "data.vk"));
+  const UpdateOutcome update = checkForUpdates(headerWith(u"20.04.2025", u"2.5c"), false, server.endpoint(), rules(),
+                                               file, dir / "data.vk", shortLimits());
+  EXPECT_EQ(update.check, UpdateCheck::NewPriceList);
+  EXPECT_TRUE(update.older);
+  EXPECT_EQ(update.serverDate, u"15.03.2025");
+  EXPECT_EQ(readFile(dir / "data.vk"), listDated("15.03.2025"));
 }
 
 TEST_F(RemotePriceList, AnotherRequiredVersionKeepsTheCopy) {
@@ -152,7 +230,7 @@ TEST_F(RemotePriceList, AnotherRequiredVersionKeepsTheCopy) {
     ASSERT_TRUE(file.open(local / "data.vk"));
     for (bool offline : {false, true}) {
       const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", version), offline,
-                                                   server.endpoint(), file, local / "data.vk", shortLimits());
+                                                   server.endpoint(), rules(), file, local / "data.vk", shortLimits());
       EXPECT_EQ(update.check, UpdateCheck::NewVersion);
       EXPECT_EQ(update.requiredVersion, version);
       EXPECT_EQ(update.remoteChecked, !offline);
@@ -167,7 +245,7 @@ TEST_F(RemotePriceList, TheStampIsComparedExactly) {
     writeFile(local / "data.vk", "copy");
     LockedFile file;
     ASSERT_TRUE(file.open(local / "data.vk"));
-    const UpdateOutcome update = checkForUpdates(headerWith(date, u"2.5c"), false, server.endpoint(), file,
+    const UpdateOutcome update = checkForUpdates(headerWith(date, u"2.5c"), false, server.endpoint(), rules(), file,
                                                  local / "data.vk", shortLimits());
     EXPECT_EQ(update.check, date == std::u16string_view(u"1503.2025") ? UpdateCheck::UpToDate
                                                                      : UpdateCheck::NewPriceList)
@@ -240,7 +318,7 @@ TEST(RemotePriceListServer, TheNewestOfTwoDatedFoldersIsThePriceList) {
   writeFile(dir / "data.vk", encipher(PriceListText));
   LockedFile file;
   ASSERT_TRUE(file.open(dir / "data.vk"));
-  const UpdateOutcome update = checkForUpdates(headerWith(u"05.03.2026", u"2.5c"), false, server.endpoint(), file,
+  const UpdateOutcome update = checkForUpdates(headerWith(u"05.03.2026", u"2.5c"), false, server.endpoint(), rules(), file,
                                                dir / "data.vk", shortLimits());
   EXPECT_TRUE(update.remoteChecked);
   EXPECT_EQ(update.check, UpdateCheck::NewPriceList);
@@ -254,7 +332,7 @@ TEST(RemotePriceListOffline, OfflineRunsOnlyTheVersionCheck) {
   // The endpoint leads nowhere; offline, nothing may try it.
   const FtpEndpoint nowhere{"127.0.0.1", ftptest::closedPort(), "u", "p"};
   const UpdateOutcome update =
-      checkForUpdates(headerWith(u"01.01.2000", u"2.5c"), true, nowhere, file, dir / "data.vk", shortLimits());
+      checkForUpdates(headerWith(u"01.01.2000", u"2.5c"), true, nowhere, rules(), file, dir / "data.vk", shortLimits());
   EXPECT_EQ(update.check, UpdateCheck::UpToDate);
   EXPECT_FALSE(update.remoteChecked);
   EXPECT_TRUE(file.isOpen());
@@ -291,7 +369,7 @@ TEST(RemotePriceListOffline, ACheckThatCannotReachTheServerIsSkipped) {
   ASSERT_TRUE(file.open(dir / "data.vk"));
   const FtpEndpoint down{"127.0.0.1", ftptest::closedPort(), "u", "p"};
   const UpdateOutcome update =
-      checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, down, file, dir / "data.vk", shortLimits());
+      checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, down, rules(), file, dir / "data.vk", shortLimits());
   EXPECT_EQ(update.check, UpdateCheck::UpToDate);
   EXPECT_FALSE(update.remoteChecked);
   EXPECT_TRUE(fs::exists(dir / "data.vk"));
@@ -314,7 +392,7 @@ TEST(RemotePriceListServer, AListingWithoutAFolderIsTreatedAsOffline) {
   writeFile(dir / "data.vk", "copy");
   LockedFile file;
   ASSERT_TRUE(file.open(dir / "data.vk"));
-  const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, server.endpoint(),
+  const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, server.endpoint(), rules(),
                                                file, dir / "data.vk", shortLimits());
   EXPECT_EQ(update.check, UpdateCheck::UpToDate);
   EXPECT_FALSE(update.remoteChecked);
@@ -521,12 +599,75 @@ TEST_F(Download, TheSignatureFlow) {
   EXPECT_EQ(loadPriceList(local / "data.vk", testKey()).failure, LoadFailure::None);
 }
 
+// A signature file that is a FIFO (another user's, or a prank) is refused at
+// once, never waited on.
+TEST_F(Download, ASignatureThatIsNotAFileFailsAtOnce) {
+  const Signer agency;
+  const std::string list = encipher(Text);
+  writeFile(local / "data.vk", list);
+  ASSERT_EQ(::mkfifo((local / "data.vk.sig").c_str(), 0600), 0);
+  LoadRules load;
+  load.publicKey = agency.key.publicKey;
+  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
+  fs::remove(local / "data.vk.sig");
+  fs::create_directory(local / "data.vk.sig");
+  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
+}
+
+// A copy that fails its signature check (unsigned since the key was added,
+// altered, its signature lost or a FIFO) is downloaded again with its
+// signature; only a pair that verifies replaces it.
+TEST_F(Download, AnUnverifiedCopyIsRecoveredFromTheServer) {
+  const Signer agency;
+  const std::string list = encipher(Text);
+  std::string altered = list;
+  altered[7] = static_cast<char>(altered[7] ^ 0x01);
+  LoadRules load;
+  load.publicKey = agency.key.publicKey;
+
+  // Unsigned on the server as well: nothing changes, and the reason is told.
+  serve(list);
+  writeFile(local / "data.vk", altered);
+  {
+    FtpConnection ftp(server.endpoint(), shortLimits());
+    const RecoveryOutcome outcome = recoverSignedCopy(local.path(), ftp, rules(agency.key.publicKey));
+    EXPECT_TRUE(outcome.reachable);
+    EXPECT_FALSE(outcome.recovered);
+    EXPECT_EQ(outcome.failure, DownloadFailure::NotAuthentic);
+    EXPECT_EQ(outcome.folder, "15032025");
+    EXPECT_EQ(folderNames(local.path()), std::vector<std::string>{"data.vk"});
+    EXPECT_EQ(readFile(local / "data.vk"), altered);
+  }
+
+  // Signed on the server: the pair becomes the copy, with a FIFO in the
+  // signature's place replaced too.
+  writeFile(root / "15032025/data.vk.sig", agency.sign(list));
+  ASSERT_EQ(::mkfifo((local / "data.vk.sig").c_str(), 0600), 0);
+  {
+    FtpConnection ftp(server.endpoint(), shortLimits());
+    const RecoveryOutcome outcome = recoverSignedCopy(local.path(), ftp, rules(agency.key.publicKey));
+    EXPECT_TRUE(outcome.recovered);
+    EXPECT_EQ(folderNames(local.path()), (std::vector<std::string>{"data.vk", "data.vk.sig"}));
+    EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::None);
+  }
+
+  // The server cannot be reached: not reachable, nothing changes.
+  server.stop();
+  writeFile(local / "data.vk", altered);
+  FtpConnection ftp(FtpEndpoint{"127.0.0.1", ftptest::closedPort(), "u", "p"}, shortLimits());
+  const RecoveryOutcome outcome = recoverSignedCopy(local.path(), ftp, rules(agency.key.publicKey));
+  EXPECT_FALSE(outcome.reachable);
+  EXPECT_FALSE(outcome.recovered);
+  EXPECT_EQ(readFile(local / "data.vk"), altered);
+}
+
 TEST(StaleDownloads, LeftoversGoAndALiveDownloadStays) {
   ScratchDir dir{"kalkulo-stale"};
   writeFile(dir / "data.vk.part-123", std::string(1000, 'x'));
   writeFile(dir / "data.vk.part-456", "");
   writeFile(dir / "data.vk", "the local copy");
   writeFile(dir / "data.vk.partial", "not ours");
+  writeFile(dir / "data.vk.sig.part-321", "a signature left behind");
   fs::create_directory(dir / "data.vk.part-folder");
   // A download that another run is writing holds its file locked.
   writeFile(dir / "data.vk.part-789", "being written");

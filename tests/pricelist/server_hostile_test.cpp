@@ -219,10 +219,9 @@ TEST_F(HostileServer, AFailingListAfterAGoodLogin) {
   ASSERT_TRUE(local.open(work / "data.vk"));
   PriceListHeader header{u"15.03.2026", 2026, std::u16string(AppVersion)};
   const UpdateOutcome update =
-      checkForUpdates(header, false, server.endpoint(), local, work / "data.vk", shortLimits());
+      checkForUpdates(header, false, server.endpoint(), rules(), local, work / "data.vk", shortLimits());
   EXPECT_EQ(update.check, UpdateCheck::UpToDate);
   EXPECT_FALSE(update.remoteChecked);
-  EXPECT_FALSE(update.localCopyDeleted);
   expectOnlyIn({"data.vk"});
 
   // The server saw LIST and refused it; no file was ever asked for.
@@ -254,7 +253,7 @@ TEST_F(HostileServer, ASilentServerEndsEveryOperation) {
     ASSERT_TRUE(local.open(work / "data.vk"));
     PriceListHeader header{u"15.03.2026", 2026, std::u16string(AppVersion)};
     const UpdateOutcome update =
-        checkForUpdates(header, false, server.endpoint(), local, work / "data.vk", shortLimits());
+        checkForUpdates(header, false, server.endpoint(), rules(), local, work / "data.vk", shortLimits());
     EXPECT_EQ(update.check, UpdateCheck::UpToDate);
     EXPECT_FALSE(update.remoteChecked);
     expectOnlyIn({"data.vk"});
