@@ -85,6 +85,14 @@ class StartupTest : public ::testing::Test {
     Startup startup(work.path(), &watcher, limits);
     return startup.run();
   }
+  // One start whose only message box is the given one.
+  void startExpecting(bool problem, std::u16string_view text) {
+    answerer.messages.clear();
+    watcher = Watcher{};
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    expectBox(answerer.messages[0], problem, text);
+  }
   static void expectBox(const Message& m, bool problem, std::u16string_view text) {
     EXPECT_EQ(q16(m.caption), problem ? u"Problem" : u"Obaveštenje");
     EXPECT_EQ(m.icon, problem ? QMessageBox::Critical : QMessageBox::Information);
@@ -183,10 +191,7 @@ TEST_F(StartupTest, AnotherPriceListOnTheServerReplacesTheCopyAndEnds) {
     SCOPED_TRACE(header);
     localCopy(apptest::sampleWithHeader(header));
     std::filesystem::permissions(work / "data.vk", std::filesystem::perms::owner_read);  // read-only
-    answerer.messages.clear();
-    EXPECT_EQ(run(), 0);
-    ASSERT_EQ(answerer.messages.size(), 1u);
-    expectBox(answerer.messages[0], false, NewPriceListNotice);
+    startExpecting(false, NewPriceListNotice);
     EXPECT_TRUE(answerer.messages[0].windowVisible);
     EXPECT_EQ(ftptest::readFile(work / "data.vk"), apptest::encipher(newer, apptest::testCipherKey()));
     EXPECT_FALSE(watcher.entered);
@@ -204,12 +209,11 @@ TEST_F(StartupTest, AnotherPriceListOnTheServerReplacesTheCopyAndEnds) {
 TEST_F(StartupTest, AnOlderPriceListOnTheServerIsNotCalledNew) {
   serve();
   localCopy(sampleDated("20.04.2026"));
-  EXPECT_EQ(run(), 0);
-  ASSERT_EQ(answerer.messages.size(), 1u);
-  expectBox(answerer.messages[0], false,
-            u"Na serveru je objavljen cenovnik sa datumom 15.03.2026, stariji od lokalne kopije (datum 20.04.2026). "
-            u"Preuzet je i zamenio je lokalnu kopiju. Ugasite i pokrenite aplikaciju ponovo kako bi njegovi podaci "
-            u"bili učitani. Hvala na razumevanju.");
+  startExpecting(
+      false,
+      u"Na serveru je objavljen cenovnik sa datumom 15.03.2026, stariji od lokalne kopije (datum 20.04.2026). "
+      u"Preuzet je i zamenio je lokalnu kopiju. Ugasite i pokrenite aplikaciju ponovo kako bi njegovi podaci "
+      u"bili učitani. Hvala na razumevanju.");
   EXPECT_EQ(ftptest::readFile(work / "data.vk"), ftptest::readFile(serverRoot / "15032026/data.vk"));
 }
 
@@ -220,12 +224,11 @@ TEST_F(StartupTest, AnEmptyNewFolderKeepsTheCopyAndTheProgramGoesOn) {
   std::filesystem::create_directories(serverRoot / "16032026");
   localCopy();
   const std::string copy = ftptest::readFile(work / "data.vk");
-  EXPECT_EQ(run(), 0);
-  ASSERT_EQ(answerer.messages.size(), 1u);
-  expectBox(answerer.messages[0], false,
-            u"Noviji cenovnik na serveru (direktorijum 16032026) nije mogao da se preuzme: fajl 'data.vk' još nije "
-            u"postavljen u taj direktorijum ili ga server ne daje. Rad se nastavlja sa lokalnom kopijom cenovnika sa "
-            u"datumom 15.03.2026. Biće ponovo potražen pri sledećem pokretanju.");
+  startExpecting(
+      false,
+      u"Noviji cenovnik na serveru (direktorijum 16032026) nije mogao da se preuzme: fajl 'data.vk' još nije "
+      u"postavljen u taj direktorijum ili ga server ne daje. Rad se nastavlja sa lokalnom kopijom cenovnika sa "
+      u"datumom 15.03.2026. Biće ponovo potražen pri sledećem pokretanju.");
   EXPECT_TRUE(answerer.messages[0].windowVisible);
   EXPECT_TRUE(watcher.listed);
   EXPECT_EQ(watcher.title, Title);
@@ -239,14 +242,11 @@ TEST_F(StartupTest, AListDatedOtherThanItsFolderNeverLoops) {
   serve("16032026");  // holds the list of 15.03.2026
   for (int start = 1; start <= 3; ++start) {
     SCOPED_TRACE(start);
-    answerer.messages.clear();
-    watcher = Watcher{};
-    EXPECT_EQ(run(), 0);
-    ASSERT_EQ(answerer.messages.size(), 1u);
-    expectBox(answerer.messages[0], false,
-              u"Cenovnik u direktorijumu 16032026 na serveru nosi datum 15.03.2026, a ime direktorijuma kaže "
-              u"16.03.2026, pa nije preuzet. Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom 15.03.2026. "
-              u"Administrator servera treba da cenovnik postavi u direktorijum nazvan po njegovom datumu (DDMMGGGG).");
+    startExpecting(
+        false,
+        u"Cenovnik u direktorijumu 16032026 na serveru nosi datum 15.03.2026, a ime direktorijuma kaže "
+        u"16.03.2026, pa nije preuzet. Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom 15.03.2026. "
+        u"Administrator servera treba da cenovnik postavi u direktorijum nazvan po njegovom datumu (DDMMGGGG).");
     EXPECT_TRUE(watcher.listed);
     EXPECT_EQ(watcher.title, Title);
     EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
@@ -343,13 +343,11 @@ TEST_F(StartupTest, ANewListThatCannotBeStoredKeepsTheCopyAndSaysWhere) {
   serve("16032026", sampleDated("16.03.2026"));
   const ftptest::ReadOnlyFolder readOnly(work.path());
   if (!readOnly.ok()) GTEST_SKIP() << "this file system cannot make a folder read-only";
-  EXPECT_EQ(run(), 0);
-  ASSERT_EQ(answerer.messages.size(), 1u);
-  expectBox(answerer.messages[0], false,
-            u"Noviji cenovnik na serveru (direktorijum 16032026) nije mogao da se preuzme: u direktorijum " +
-                q16(QString::fromStdString(work.path().string())) +
-                u" ne može da se upiše. Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom 15.03.2026. Biće "
-                u"ponovo potražen pri sledećem pokretanju.");
+  startExpecting(
+      false, u"Noviji cenovnik na serveru (direktorijum 16032026) nije mogao da se preuzme: u direktorijum " +
+                 q16(QString::fromStdString(work.path().string())) +
+                 u" ne može da se upiše. Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom 15.03.2026. Biće "
+                 u"ponovo potražen pri sledećem pokretanju.");
   EXPECT_TRUE(watcher.listed);
   EXPECT_TRUE(std::filesystem::exists(work / "data.vk"));
 }
@@ -450,16 +448,13 @@ TEST_F(StartupTest, ACopyThatFailsItsSignatureIsRecoveredInOneStart) {
   // administrator must publish, and the copy is left as it was.
   std::filesystem::remove(serverRoot / "15032026/data.vk.sig");
   spoil(cases[0]);
-  answerer.messages.clear();
-  watcher = Watcher{};
-  EXPECT_EQ(run(), 0);
-  ASSERT_EQ(answerer.messages.size(), 1u);
-  expectBox(answerer.messages[0], true,
-            u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' "
-            u"nedostaje ili ne odgovara), a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: nije "
-            u"potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje ili ne odgovara). "
-            u"Administrator servera treba da u direktorijum 15032026 postavi cenovnik 'data.vk' zajedno sa njegovim "
-            u"potpisom 'data.vk.sig', napravljenim ključem agencije. Izvršenje se obustavlja.");
+  startExpecting(
+      true,
+      u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' "
+      u"nedostaje ili ne odgovara), a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: nije "
+      u"potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje ili ne odgovara). "
+      u"Administrator servera treba da u direktorijum 15032026 postavi cenovnik 'data.vk' zajedno sa njegovim "
+      u"potpisom 'data.vk.sig', napravljenim ključem agencije. Izvršenje se obustavlja.");
   EXPECT_TRUE(answerer.messages[0].windowVisible);
   EXPECT_FALSE(watcher.entered);
   EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
