@@ -64,10 +64,9 @@ TEST_P(PublishedStart, AClientStartListsTheOffersOfThePublishedList) {
   EXPECT_EQ(watcher.title, u"Veluna Kalkulo v2.5c - Datum cenovnika: 15.03.2026 (x64)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, PublishedStart, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "vsftpd" : "pyftpdlib";
-                         });
+std::string serverName(const ::testing::TestParamInfo<bool>& server) { return server.param ? "vsftpd" : "pyftpdlib"; }
+
+INSTANTIATE_TEST_SUITE_P(Servers, PublishedStart, ::testing::Values(false, true), serverName);
 
 }  // namespace
 }  // namespace kalkulo
