@@ -1,0 +1,119 @@
+#include "platform/known_servers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "platform/files.h"
+
+namespace kalkulo {
+
+namespace {
+
+constexpr std::size_t MaxFileBytes = 64 * 1024;
+constexpr std::string_view KeyPrefix = "sha256//";
+constexpr std::size_t Base64Of32Bytes = 44;
+
+bool isBase64(std::string_view text) {
+  if (text.size() != Base64Of32Bytes || text.back() != '=') return false;
+  for (const char c : text.substr(0, text.size() - 1)) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// "server trust"; nothing for another form.
+std::optional<std::pair<std::string, KnownServer>> parseLine(std::string_view line) {
+  const std::size_t blank = line.find(' ');
+  if (blank == 0 || blank == std::string_view::npos) return std::nullopt;
+  const std::string_view server = line.substr(0, blank);
+  const std::string_view trust = line.substr(blank + 1);
+  KnownServer known;
+  if (trust == "verified") {
+    known.verified = true;
+  } else if (trust.starts_with(KeyPrefix) && isBase64(trust.substr(KeyPrefix.size()))) {
+    known.key = std::string(trust);
+  } else {
+    return std::nullopt;
+  }
+  return std::pair{std::string(server), std::move(known)};
+}
+
+std::optional<std::string> readOwnFile(const std::filesystem::path& file) {
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::optional<std::string> content;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0 &&
+      static_cast<std::uint64_t>(st.st_size) <= MaxFileBytes) {
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const std::ptrdiff_t n = readAt(fd, got, bytes.data() + got, bytes.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got == bytes.size()) content = std::move(bytes);
+  }
+  ::close(fd);
+  return content;
+}
+
+std::string fileText(const std::map<std::string, KnownServer>& servers) {
+  std::string text =
+      "# FTP servers that have spoken TLS to Kalkulo: \"verified\" when the certificate verified, the SHA-256\n"
+      "# of the public key otherwise. Another key is refused; delete a server's line to accept a new one.\n";
+  for (const auto& [server, known] : servers) text += server + ' ' + (known.verified ? "verified" : known.key) + '\n';
+  return text;
+}
+
+// Writes a new file beside target (mode 0600) and renames it into place.
+bool replaceFile(const std::filesystem::path& target, std::string_view bytes) {
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + "-XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written || ::rename(pattern.c_str(), target.c_str()) != 0) {
+    ::unlink(pattern.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, KnownServer>> readKnownServers(const std::filesystem::path& file) {
+  const std::optional<std::string> text = readOwnFile(file);
+  if (!text) return std::nullopt;
+  std::map<std::string, KnownServer> servers;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    auto entry = parseLine(line);
+    if (!entry || servers.contains(entry->first)) return std::nullopt;
+    servers.emplace(std::move(*entry));
+  }
+  return servers;
+}
+
+bool rememberServer(const std::filesystem::path& file, const std::string& server, const KnownServer& trust) {
+  std::optional<std::map<std::string, KnownServer>> servers = readKnownServers(file);
+  if (!servers) return false;
+  (*servers)[server] = trust;
+  return replaceFile(file, fileText(*servers));
+}
+
+}  // namespace kalkulo
