@@ -17,22 +17,39 @@ constexpr std::u16string_view GoesOnOffline =
 
 }  // namespace
 
-std::u16string_view offlineNoticeFor(FtpError error) {
-  static const std::u16string login =
-      std::u16string(u"Server je odbio prijavu: korisničko ime ili lozinka nisu ispravni (podešavanja 'ftp/user' i "
-                     u"'ftp/password' u datoteci kalkulo.ini).") +
-      std::u16string(GoesOnOffline);
-  static const std::u16string tls =
-      std::u16string(u"Šifrovana veza sa serverom nije uspostavljena: server je ne nudi ili njegov sertifikat nije "
-                     u"prihvaćen (podešavanja 'ftp/tls' i 'ftp/tlsFingerprint' u datoteci kalkulo.ini).") +
-      std::u16string(GoesOnOffline);
+std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEndpoint& endpoint) {
+  const std::u16string server = u"'" + utf8ToUtf16(ftpServerName(endpoint)) + u"'";
+  const std::u16string file = u"'" + utf8ToUtf16(endpoint.knownServers.string()) + u"'";
+  const std::u16string toAccept = u" Ako je promena očekivana (to može da potvrdi administrator servera), obrišite red " +
+                                  server + u" iz datoteke " + file + u" i pokrenite aplikaciju ponovo.";
+  constexpr std::u16string_view notSent =
+      u" Veza je prekinuta pre slanja lozinke: neko na mreži možda pokušava da je presretne.";
   switch (error) {
     case FtpError::Login:
-      return login;
+      return u"Server je odbio prijavu: korisničko ime ili lozinka nisu ispravni (podešavanja 'ftp/user' i "
+             u"'ftp/password' u datoteci kalkulo.ini)." +
+             std::u16string(GoesOnOffline);
     case FtpError::Tls:
-      return tls;
+      switch (refusal) {
+        case TlsRefusal::NoLongerOffered:
+          return u"Server " + server + u" je ranije uspostavljao šifrovanu vezu, a sada je ne nudi." +
+                 std::u16string(notSent) + toAccept + std::u16string(GoesOnOffline);
+        case TlsRefusal::KeyChanged:
+          return u"Server " + server + u" se predstavio drugim ključem nego ranije, a njegov sertifikat nije potvrđen." +
+                 std::u16string(notSent) + toAccept + std::u16string(GoesOnOffline);
+        case TlsRefusal::KnownServers:
+          return u"Datoteka poznatih servera " + file + u" ne može da se pročita ili zapiše (mora biti obična datoteka "
+                 u"ovog korisnika koju samo on može da menja); veza sa serverom " + server +
+                 u" nije uspostavljena." + std::u16string(GoesOnOffline);
+        case TlsRefusal::None:
+        case TlsRefusal::Failed:
+          break;
+      }
+      return u"Šifrovana veza sa serverom nije uspostavljena: server je ne nudi ili njegov sertifikat nije "
+             u"prihvaćen (podešavanja 'ftp/tls' i 'ftp/tlsFingerprint' u datoteci kalkulo.ini)." +
+             std::u16string(GoesOnOffline);
     default:
-      return OfflineNotice;
+      return std::u16string(OfflineNotice);
   }
 }
 

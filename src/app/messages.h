@@ -31,9 +31,11 @@ inline constexpr std::u16string_view NewPriceListNotice =
     u"Pronađena je nova verzija Veluna cenovnika. Ugasite i pokrenite aplikaciju ponovo kako bi "
     u"najnoviji podaci bili preuzeti. Hvala na razumevanju.";
 
-// The notice when the start-up connection failed: why, and that the program
-// goes on with its local copy.
-std::u16string_view offlineNoticeFor(FtpError error);
+// The notice when the start-up connection to endpoint failed: why, and that
+// the program goes on with its local copy. A server that spoke TLS before and
+// now does not, or shows another key, is named, with how to accept the
+// change.
+std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEndpoint& endpoint);
 
 // The "Problem" text of a failed first download of data.vk.
 std::u16string_view downloadFailureMessage(DownloadFailure failure);

@@ -7,6 +7,7 @@
 #include "app/offer_view.h"
 #include "app/progress_window.h"
 #include "app/qt_text.h"
+#include "platform/known_servers.h"
 #include "platform/text.h"
 #include "pricelist/build.h"
 #include "pricelist/header.h"
@@ -45,6 +46,8 @@ int Startup::run() {
     showMessage(nullptr, MessageKind::Problem, dataFolderNotPrivateText(directory_));
     return endProgram();
   }
+  // The servers that have spoken TLS are remembered beside the local copy.
+  settings_->ftp.knownServers = directory_ / KnownServersFileName;
 
   // Fonts.
   fonts_ = loadFonts();
@@ -66,7 +69,7 @@ int Startup::run() {
   offline_ = !*connected;
   if (offline_) {
     wait.dismiss();
-    showMessage(nullptr, MessageKind::Notice, offlineNoticeFor(ftp.lastError()));
+    showMessage(nullptr, MessageKind::Notice, offlineNoticeFor(ftp.lastError(), ftp.tlsRefusal(), settings_->ftp));
   }
 
   // Local copy. Nothing uses the start-up connection afterwards (the update

@@ -9,75 +9,64 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/known_servers.h"
 
 namespace kalkulo {
 
 namespace {
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+bool initCurlOnce() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The receiver of one transfer: hands the bytes on, watches the bounds, and
-// remembers why it stopped the transfer, if it did.
+// Sets options one after the other; the first that libcurl refuses stops the
+// rest, and the handle is then not used.
+class Options {
+ public:
+  explicit Options(CURL* curl) : curl_(curl) {}
+  template <typename Value>
+  Options& set(CURLoption option, Value value) {
+    if (result_ == CURLE_OK) result_ = curl_easy_setopt(curl_, option, value);
+    return *this;
+  }
+  bool ok() const { return result_ == CURLE_OK; }
+
+ private:
+  CURL* curl_;
+  CURLcode result_ = CURLE_OK;
+};
+
+// The receiver of one transfer: hands the bytes on, watches the byte limit,
+// and remembers why it stopped the transfer, if it did.
 struct Receiver {
   const std::function<bool(std::string_view)>* sink = nullptr;
   std::uint64_t maxBytes = UINT64_MAX;
   std::uint64_t received = 0;
   bool tooLarge = false;
   bool refused = false;
-  // No byte for stallSeconds, from the start of the transfer to the final
-  // reply (curl's own low-speed check averages over several seconds, and
-  // libcurl waits up to a minute for the final reply of its own accord).
-  long stallSeconds = 0;
-  std::chrono::steady_clock::time_point deadline;
-  curl_off_t lastCount = 0;
-  std::chrono::steady_clock::time_point lastMove;
-  bool stalled = false;
-  const FtpCancel* cancel = nullptr;
   std::atomic<std::uint64_t>* progress = nullptr;
 };
 
-int watchProgress(void* user, curl_off_t total, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
-  auto* receiver = static_cast<Receiver*>(user);
-  if (receiver->cancel->cancelled()) return 1;  // abort
-  if (total > 0 && static_cast<std::uint64_t>(total) > receiver->maxBytes) {
-    receiver->tooLarge = true;  // announced by the server
-    return 1;
-  }
-  const auto now = std::chrono::steady_clock::now();
-  if (now >= receiver->deadline) {
-    receiver->stalled = true;
-    return 1;
-  }
-  // Bytes moved either way (an upload counts what was sent).
-  const curl_off_t moved = downloaded + uploaded;
-  if (moved != receiver->lastCount) {
-    receiver->lastCount = moved;
-    receiver->lastMove = now;
-    return 0;
-  }
-  if (now - receiver->lastMove >= std::chrono::seconds(receiver->stallSeconds)) {
-    receiver->stalled = true;
-    return 1;
-  }
-  return 0;
-}
+// The callbacks below are called by libcurl, which is C: nothing may be
+// thrown through it. Each one turns a failure into an aborted transfer.
 
-std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto* receiver = static_cast<Receiver*>(user);
   const std::size_t n = size * count;
   if (n == 0) return 0;
@@ -87,7 +76,13 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   }
   receiver->received += n;
   receiver->progress->store(receiver->received);
-  if (!(*receiver->sink)(std::string_view(data, n))) {
+  bool taken = false;
+  try {
+    taken = (*receiver->sink)(std::string_view(data, n));
+  } catch (...) {
+    taken = false;
+  }
+  if (!taken) {
     receiver->refused = true;
     return CURL_WRITEFUNC_ERROR;
   }
@@ -120,7 +115,6 @@ FtpError errorOf(CURLcode code, const Receiver* receiver, bool cancelled) {
   if (code != CURLE_OK && cancelled) return FtpError::Cancelled;
   if (receiver != nullptr && code != CURLE_OK) {
     if (receiver->tooLarge) return FtpError::TooLarge;
-    if (receiver->stalled) return FtpError::Timeout;
     if (receiver->refused) return FtpError::LocalWrite;
   }
   switch (code) {
@@ -157,62 +151,116 @@ FtpError errorOf(CURLcode code, const Receiver* receiver, bool cancelled) {
 
 // Accepts exactly the certificate whose SHA-256 is the pinned fingerprint,
 // in place of the usual chain verification.
-int matchFingerprint(X509_STORE_CTX* store, void* pinned) {
-  const auto* expected = static_cast<const std::array<std::uint8_t, 32>*>(pinned);
-  X509* certificate = X509_STORE_CTX_get0_cert(store);
+bool matchesFingerprint(X509* certificate, const std::array<std::uint8_t, 32>& expected) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (certificate != nullptr && X509_digest(certificate, EVP_sha256(), digest, &length) == 1 &&
-      length == expected->size() && CRYPTO_memcmp(digest, expected->data(), length) == 0) {
-    return 1;
+  return certificate != nullptr && X509_digest(certificate, EVP_sha256(), digest, &length) == 1 &&
+         length == expected.size() && CRYPTO_memcmp(digest, expected.data(), length) == 0;
+}
+
+// The chain against the system's authorities, and the host name (or
+// address) against the certificate: OpenSSL's own verification.
+bool verifiesForHost(X509_STORE_CTX* store, const std::string& host) {
+  X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(store);
+  const bool named = X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1 ||
+                     X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
+  return named && X509_verify_cert(store) == 1;
+}
+
+// "sha256//" and the base64 of the SHA-256 of the certificate's public key
+// (its DER SubjectPublicKeyInfo), as libcurl and HPKP write a pinned key.
+std::optional<std::string> publicKeyPin(X509* certificate) {
+  if (certificate == nullptr) return std::nullopt;
+  unsigned char* der = nullptr;
+  const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &der);
+  if (length <= 0) return std::nullopt;
+  unsigned char digest[32];
+  const bool hashed = EVP_Digest(der, static_cast<std::size_t>(length), digest, nullptr, EVP_sha256(), nullptr) == 1;
+  OPENSSL_free(der);
+  if (!hashed) return std::nullopt;
+  unsigned char base64[45];
+  if (EVP_EncodeBlock(base64, digest, sizeof digest) != 44) return std::nullopt;
+  return "sha256//" + std::string(reinterpret_cast<const char*>(base64), 44);
+}
+
+// What the TLS handshakes of one connection accept, and what they saw.
+struct TlsTrust {
+  std::string host;
+  const std::array<std::uint8_t, 32>* fingerprint = nullptr;  // only this certificate
+  std::optional<KnownServer> known;  // remembered, or learned by this connection
+  bool learn = false;                // trust on first use: accept and remember what the server shows
+  bool learned = false;              // known was learned and is not yet remembered in the file
+  bool keyRefused = false;           // the last handshake showed other than the known server
+};
+
+// Called by OpenSSL in place of its verification of the server's
+// certificate (libcurl's checks of the chain and the name are off: this is
+// them).
+int verifyServer(X509_STORE_CTX* store, void* data) noexcept {
+  auto* trust = static_cast<TlsTrust*>(data);
+  X509* certificate = X509_STORE_CTX_get0_cert(store);
+  try {
+    std::optional<KnownServer> shown;
+    if (trust->fingerprint != nullptr) {
+      if (matchesFingerprint(certificate, *trust->fingerprint)) shown = KnownServer{};
+    } else if (verifiesForHost(store, trust->host)) {
+      shown = KnownServer{true, {}};
+    } else if (std::optional<std::string> key = publicKeyPin(certificate)) {
+      const bool knownKey = trust->known && !trust->known->verified && trust->known->key == *key;
+      if (knownKey || trust->learn) shown = KnownServer{false, std::move(*key)};
+    }
+    if (shown) {
+      if (trust->learn) {
+        trust->known = std::move(shown);
+        trust->learn = false;
+        trust->learned = true;
+      }
+      X509_STORE_CTX_set_error(store, X509_V_OK);
+      return 1;
+    }
+    trust->keyRefused = trust->known.has_value();
+  } catch (...) {
   }
   X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
   return 0;
 }
 
-CURLcode pinCertificate(CURL*, void* sslContext, void* pinned) {
-  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &matchFingerprint, pinned);
+CURLcode installVerifier(CURL*, void* sslContext, void* trust) noexcept {
+  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &verifyServer, trust);
   return CURLE_OK;
+}
+
+std::string bracketedHost(const std::string& host) {
+  return host.find(':') != std::string::npos ? '[' + host + ']' : host;
 }
 
 }  // namespace
 
-void FtpCancel::cancel() {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  cancelled_ = true;
-  for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
-  for (void* multi : multis_) curl_multi_wakeup(static_cast<CURLM*>(multi));
-}
-
-void FtpCancel::enrol(void* multi) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  multis_.push_back(multi);
-}
-
-void FtpCancel::leave(void* multi) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  std::erase(multis_, multi);
-}
-
-// libcurl's socket callbacks: every socket of a connection is known to its
-// token from its opening to its closing (under the token's lock, so that
-// cancel() never touches a number that was closed and given out again).
-struct FtpCancelSockets {
-  static curl_socket_t open(void* token, curlsocktype, curl_sockaddr* address) {
-    auto* cancel = static_cast<FtpCancel*>(token);
-    const std::lock_guard<std::mutex> lock(cancel->mutex_);
-    if (cancel->cancelled_) return CURL_SOCKET_BAD;
-    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd >= 0) cancel->sockets_.push_back(fd);
-    return fd;
-  }
-  static int close(void* token, curl_socket_t fd) {
-    auto* cancel = static_cast<FtpCancel*>(token);
-    const std::lock_guard<std::mutex> lock(cancel->mutex_);
-    std::erase(cancel->sockets_, fd);
-    return ::close(fd);
-  }
+// The connections' open sockets and multi handles: cancel() shuts the
+// sockets down, so that no wait inside libcurl (the reply to QUIT included)
+// outlasts it, and wakes the multi handles from their wait. A socket is
+// known here from its opening to its closing, under the lock, so that
+// cancel() never touches a number that was closed and given out again.
+struct FtpCancel::State {
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  std::vector<CURLM*> multis;
+  std::vector<curl_socket_t> sockets;
 };
+
+FtpCancel::FtpCancel() : state_(std::make_unique<State>()) {}
+FtpCancel::~FtpCancel() = default;
+
+bool FtpCancel::cancelled() const { return state_->cancelled.load(); }
+
+void FtpCancel::cancel() {
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->cancelled = true;
+  // Neither failure matters: a socket that is gone needs no shutdown, and a
+  // multi handle not woken sees the cancel at its next poll, within a second.
+  for (const curl_socket_t fd : state_->sockets) (void)::shutdown(fd, SHUT_RDWR);
+  for (CURLM* multi : state_->multis) (void)curl_multi_wakeup(multi);
+}
 
 struct FtpConnection::Impl {
   FtpEndpoint endpoint;
@@ -228,11 +276,22 @@ struct FtpConnection::Impl {
   std::atomic<std::uint64_t> received{0};
   // Sent before every transfer; see transfer().
   curl_slist* beforeTransfer = nullptr;
+  TlsTrust trust;
+  bool trustLoaded = false;
+  TlsRefusal refusal = TlsRefusal::None;
 
+  Impl(FtpEndpoint e, FtpLimits l)
+      : endpoint(std::move(e)),
+        limits(std::move(l)),
+        cancel(limits.cancel ? limits.cancel : std::make_shared<FtpCancel>()) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
   ~Impl() {
     release();
     curl_slist_free_all(beforeTransfer);
   }
+
+  FtpCancel::State& cancelState() const { return *cancel->state_; }
 
   void release() {
     if (curl != nullptr) {
@@ -240,15 +299,57 @@ struct FtpConnection::Impl {
       curl = nullptr;
     }
     if (multi != nullptr) {
-      leaveCancel(multi);
-      curl_multi_cleanup(multi);  // sends QUIT on a live connection
+      {
+        const std::lock_guard<std::mutex> lock(cancelState().mutex);
+        std::erase(cancelState().multis, multi);
+      }
+      // Sends QUIT on a live connection. It fails only for a handle that is
+      // not a multi handle, or inside a callback, which this is not.
+      (void)curl_multi_cleanup(multi);
       multi = nullptr;
     }
     connected = false;
   }
 
-  void enrolCancel(CURLM* handle);
-  void leaveCancel(CURLM* handle);
+  static curl_socket_t openSocket(void* token, curlsocktype, curl_sockaddr* address) noexcept {
+    auto* state = static_cast<FtpCancel::State*>(token);
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    if (state->cancelled) return CURL_SOCKET_BAD;
+    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd < 0) return CURL_SOCKET_BAD;
+    try {
+      state->sockets.push_back(fd);
+    } catch (...) {
+      ::close(fd);  // a socket that cancel() could not reach is not used
+      return CURL_SOCKET_BAD;
+    }
+    return fd;
+  }
+
+  static int closeSocket(void* token, curl_socket_t fd) noexcept {
+    auto* state = static_cast<FtpCancel::State*>(token);
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    std::erase(state->sockets, fd);
+    return ::close(fd);
+  }
+
+  // Only the cancel and the size that the server announces; every time
+  // bound is libcurl's own.
+  static int watchProgress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) noexcept {
+    auto* watched = static_cast<Watched*>(user);
+    if (watched->cancel->cancelled) return 1;  // abort
+    if (watched->receiver != nullptr && total > 0 &&
+        static_cast<std::uint64_t>(total) > watched->receiver->maxBytes) {
+      watched->receiver->tooLarge = true;
+      return 1;
+    }
+    return 0;
+  }
+
+  struct Watched {
+    const FtpCancel::State* cancel = nullptr;
+    Receiver* receiver = nullptr;
+  };
 
   // curl_easy_perform, in our multi handle: the wait ends at once when the
   // transfer is cancelled.
@@ -257,7 +358,14 @@ struct FtpConnection::Impl {
     if (multi == nullptr) {
       multi = curl_multi_init();
       if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
-      enrolCancel(multi);
+      try {
+        const std::lock_guard<std::mutex> lock(cancelState().mutex);
+        cancelState().multis.push_back(multi);
+      } catch (...) {
+        (void)curl_multi_cleanup(multi);  // a fresh handle, nothing to end
+        multi = nullptr;
+        return CURLE_OUT_OF_MEMORY;
+      }
     }
     if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
@@ -275,124 +383,164 @@ struct FtpConnection::Impl {
         }
       }
       if (done) break;
-      // The progress callback sees the cancel on the next round.
+      // Also while no callback of the transfer runs (a name lookup).
+      if (cancel->cancelled()) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
       if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
         result = CURLE_FAILED_INIT;
         break;
       }
     }
-    curl_multi_remove_handle(multi, curl);
+    // Ends the transfer; with a quick exit (see prepare) an unfinished name
+    // lookup is left to end by itself.
+    if (curl_multi_remove_handle(multi, curl) != CURLM_OK && result == CURLE_OK) result = CURLE_FAILED_INIT;
     return result;
   }
 
-  void setTls() {
-    long useSsl = CURLUSESSL_NONE;
-    switch (endpoint.tls) {
-      case FtpTls::Off:
-        break;
-      case FtpTls::Try:
-        useSsl = CURLUSESSL_TRY;
-        break;
-      case FtpTls::Required:
-        useSsl = CURLUSESSL_ALL;
-        break;
-    }
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, useSsl);
+  // What the server's handshakes must show, from the settings and the file
+  // of known servers; read once, before the first request.
+  bool loadTrust() {
+    if (trustLoaded) return true;
+    trust.host = endpoint.host;
     if (endpoint.tlsFingerprint) {
-      // The pinned certificate stands for the chain and the host name.
-      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &pinCertificate);
-      curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &*endpoint.tlsFingerprint);
-    } else if (endpoint.tls == FtpTls::Try) {
-      // An encrypted link to a server whose certificate does not verify
-      // still keeps the password off the wire.
-      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-      curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+      trust.fingerprint = &*endpoint.tlsFingerprint;
+    } else {
+      if (!endpoint.knownServers.empty()) {
+        const auto servers = readKnownServers(endpoint.knownServers);
+        if (!servers) return false;
+        if (const auto it = servers->find(ftpServerName(endpoint)); it != servers->end()) trust.known = it->second;
+      }
+      trust.learn = !trust.known && endpoint.tls == FtpTls::Try;
+    }
+    trustLoaded = true;
+    return true;
+  }
+
+  void setTls(Options& options) {
+    // A server remembered (or pinned) is spoken to over TLS or not at all:
+    // AUTH TLS is the first command, before USER and PASS.
+    long useSsl = CURLUSESSL_ALL;
+    if (trust.fingerprint == nullptr && !trust.known) {
+      switch (endpoint.tls) {
+        case FtpTls::Off:
+          useSsl = CURLUSESSL_NONE;
+          break;
+        case FtpTls::Try:
+          useSsl = CURLUSESSL_TRY;
+          break;
+        case FtpTls::Required:
+          break;
+      }
+    }
+    options.set(CURLOPT_USE_SSL, useSsl).set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    if (useSsl != CURLUSESSL_NONE) {
+      options.set(CURLOPT_SSL_VERIFYPEER, 1L)
+          .set(CURLOPT_SSL_VERIFYHOST, 0L)  // verifyServer checks the name
+          .set(CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(&installVerifier))
+          .set(CURLOPT_SSL_CTX_DATA, &trust);
     }
   }
 
   // Prepares the handle for one request; the live connection stays.
   bool prepare(const std::string& url) {
+    refusal = TlsRefusal::None;
+    if (!loadTrust()) {
+      error = FtpError::Tls;
+      refusal = TlsRefusal::KnownServers;
+      return false;
+    }
     if (curl == nullptr) {
-      initCurlOnce();
-      curl = curl_easy_init();
-      if (curl == nullptr) return false;
+      curl = initCurlOnce() ? curl_easy_init() : nullptr;
+      if (curl == nullptr) {
+        error = FtpError::Connect;
+        return false;
+      }
     } else {
       curl_easy_reset(curl);
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_USERNAME, endpoint.user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, endpoint.password.c_str());
-    setTls();
+    Options options(curl);
+    options.set(CURLOPT_URL, url.c_str())
+        .set(CURLOPT_PROTOCOLS_STR, "ftp")
+        .set(CURLOPT_REDIR_PROTOCOLS_STR, "ftp")
+        .set(CURLOPT_USERNAME, endpoint.user.c_str())
+        .set(CURLOPT_PASSWORD, endpoint.password.c_str());
+    setTls(options);
     // Straight to the agency's server, passive mode, and the data connection
     // always to the host of the control connection.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
-    // No CWD: every command names its path from the login directory, so a
-    // kept connection is always there (a listing or a command after a
-    // transfer in a folder would otherwise run in that folder).
-    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.stallSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.minBytesPerSecond);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.slowSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.deadlineSeconds);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &FtpCancelSockets::open);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, cancel.get());
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &FtpCancelSockets::close);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, cancel.get());
-    return true;
+    options.set(CURLOPT_PROXY, "")
+        .set(CURLOPT_FTP_SKIP_PASV_IP, 1L)
+        // No CWD: every command names its path from the login directory, so a
+        // kept connection is always there (a listing or a command after a
+        // transfer in a folder would otherwise run in that folder).
+        .set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD))
+        .set(CURLOPT_NOSIGNAL, 1L)
+        // The bounds.
+        .set(CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds)
+        .set(CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.stallSeconds)
+        .set(CURLOPT_LOW_SPEED_LIMIT, std::max(limits.minBytesPerSecond, 1L))
+        .set(CURLOPT_LOW_SPEED_TIME, limits.slowSeconds)
+        .set(CURLOPT_TIMEOUT, limits.deadlineSeconds)
+        // An aborted transfer does not wait for its name lookup to end.
+        .set(CURLOPT_QUICK_EXIT, 1L)
+        // Every socket known to the cancel token.
+        .set(CURLOPT_OPENSOCKETFUNCTION, static_cast<curl_opensocket_callback>(&openSocket))
+        .set(CURLOPT_OPENSOCKETDATA, &cancelState())
+        .set(CURLOPT_CLOSESOCKETFUNCTION, static_cast<curl_closesocket_callback>(&closeSocket))
+        .set(CURLOPT_CLOSESOCKETDATA, &cancelState());
+    if (!options.ok()) error = FtpError::Connect;
+    return options.ok();
   }
 
   bool perform(Receiver* receiver) {
-    // Without data (the login), the watch sees the cancel, the stall and the
-    // deadline.
-    Receiver idle;
-    Receiver& watched = receiver != nullptr ? *receiver : idle;
+    Watched watched{&cancelState(), receiver};
+    Options options(curl);
     if (receiver != nullptr) {
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, receiver);
+      receiver->progress = &received;
+      options.set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(&receive)).set(CURLOPT_WRITEDATA, receiver);
     }
-    const auto now = std::chrono::steady_clock::now();
-    watched.stallSeconds = limits.stallSeconds;
-    watched.lastMove = now;
-    watched.deadline = now + std::chrono::seconds(limits.deadlineSeconds);
-    watched.cancel = cancel.get();
-    watched.progress = &received;
+    options.set(CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(&watchProgress))
+        .set(CURLOPT_XFERINFODATA, &watched)
+        .set(CURLOPT_NOPROGRESS, 0L);
     received = 0;
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &watchProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watched);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    if (!options.ok()) {
+      error = FtpError::Connect;
+      return false;
+    }
+    trust.keyRefused = false;
     CURLcode code = performCancellable();
     if (code == CURLE_OK && receiver != nullptr) {
       // libcurl checks the announced size itself; this holds it to that
       // whatever the path through it.
       curl_off_t announced = -1;
-      if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0 &&
-          static_cast<std::uint64_t>(announced) != receiver->received) {
+      if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) {
+        code = CURLE_PARTIAL_FILE;
+      } else if (announced >= 0 && static_cast<std::uint64_t>(announced) != receiver->received) {
         code = CURLE_PARTIAL_FILE;
       }
     }
-    error = errorOf(code, &watched, cancel->cancelled());
+    error = errorOf(code, receiver, cancel->cancelled());
+    if (error == FtpError::Tls) {
+      refusal = code == CURLE_USE_SSL_FAILED && trust.known ? TlsRefusal::NoLongerOffered
+                : trust.keyRefused                          ? TlsRefusal::KeyChanged
+                                                            : TlsRefusal::Failed;
+    }
+    if (code == CURLE_OK && trust.learned) {
+      // The server has spoken TLS: from now on it must.
+      if (!endpoint.knownServers.empty() && !rememberServer(endpoint.knownServers, ftpServerName(endpoint), *trust.known)) {
+        error = FtpError::Tls;
+        refusal = TlsRefusal::KnownServers;
+        return false;
+      }
+      trust.learned = false;
+    }
     return code == CURLE_OK;
   }
 
-  // A download, or with sender an upload (receiver then only watches).
+  // A download, or with sender an upload (receiver then only watches; the
+  // low-speed bound counts the bytes sent).
   bool transfer(const std::string& url, Receiver& receiver, Sender* sender = nullptr) {
-    if (!prepare(url)) {
-      error = FtpError::Connect;
-      return false;
-    }
-    if (sender != nullptr) {
-      curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-      curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(sender->bytes.size()));
-      curl_easy_setopt(curl, CURLOPT_READFUNCTION, &send);
-      curl_easy_setopt(curl, CURLOPT_READDATA, sender);
-    }
     // On a kept connection libcurl (7.88) sends EPSV as the first command of
     // a transfer. When the server's answer is already there as libcurl reads
     // straight after sending, it puts off opening the data connection until
@@ -401,32 +549,38 @@ struct FtpConnection::Impl {
     // which goes on at once. The "*" lets the transfer go on should a server
     // refuse NOOP.
     if (beforeTransfer == nullptr) beforeTransfer = curl_slist_append(nullptr, "*NOOP");
-    if (beforeTransfer != nullptr) curl_easy_setopt(curl, CURLOPT_QUOTE, beforeTransfer);
+    if (!prepare(url)) return false;
+    Options options(curl);
+    if (sender != nullptr) {
+      options.set(CURLOPT_UPLOAD, 1L)
+          .set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(sender->bytes.size()))
+          .set(CURLOPT_READFUNCTION, static_cast<curl_read_callback>(&send))
+          .set(CURLOPT_READDATA, sender);
+    }
+    if (beforeTransfer == nullptr || !options.set(CURLOPT_QUOTE, beforeTransfer).ok()) {
+      error = FtpError::Connect;
+      return false;
+    }
     return perform(&receiver);
   }
 };
 
-void FtpConnection::Impl::enrolCancel(CURLM* handle) { cancel->enrol(handle); }
-void FtpConnection::Impl::leaveCancel(CURLM* handle) { cancel->leave(handle); }
-
-FtpConnection::FtpConnection(FtpEndpoint endpoint, FtpLimits limits) : impl_(std::make_unique<Impl>()) {
-  impl_->endpoint = std::move(endpoint);
-  impl_->cancel = limits.cancel ? limits.cancel : std::make_shared<FtpCancel>();
-  impl_->limits = std::move(limits);
-}
+FtpConnection::FtpConnection(FtpEndpoint endpoint, FtpLimits limits)
+    : impl_(std::make_unique<Impl>(std::move(endpoint), std::move(limits))) {}
 
 FtpConnection::FtpConnection(FtpConnection&& other) noexcept = default;
 FtpConnection& FtpConnection::operator=(FtpConnection&& other) noexcept = default;
 FtpConnection::~FtpConnection() = default;
 
 bool FtpConnection::connect() {
+  if (!impl_) return false;
   impl_->release();
-  if (!impl_->prepare(ftpUrl(impl_->endpoint, ""))) {
+  // Login and PWD, no transfer.
+  if (!impl_->prepare(ftpUrl(impl_->endpoint, ""))) return false;
+  if (curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L) != CURLE_OK) {
     impl_->error = FtpError::Connect;
     return false;
   }
-  // Login and PWD, no transfer.
-  curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L);
   impl_->connected = impl_->perform(nullptr);
   return impl_->connected;
 }
@@ -434,6 +588,7 @@ bool FtpConnection::connect() {
 bool FtpConnection::isConnected() const { return impl_ && impl_->connected; }
 
 std::optional<std::string> FtpConnection::list(std::string_view folder) {
+  if (!impl_) return std::nullopt;
   std::string text;
   const std::function<bool(std::string_view)> sink = [&text](std::string_view chunk) {
     text.append(chunk);
@@ -449,6 +604,7 @@ std::optional<std::string> FtpConnection::list(std::string_view folder) {
 
 bool FtpConnection::upload(std::string_view remotePath, std::string_view bytes,
                            const std::function<void(std::uint64_t)>& progress) {
+  if (!impl_) return false;
   Sender sender;
   sender.bytes = bytes;
   sender.progress = &progress;
@@ -460,11 +616,9 @@ bool FtpConnection::upload(std::string_view remotePath, std::string_view bytes,
 }
 
 bool FtpConnection::runCommands(const std::vector<std::string>& commands) {
+  if (!impl_) return false;
   Impl& impl = *impl_;
-  if (!impl.prepare(ftpUrl(impl.endpoint, ""))) {
-    impl.error = FtpError::Connect;
-    return false;
-  }
+  if (!impl.prepare(ftpUrl(impl.endpoint, ""))) return false;
   curl_slist* list = nullptr;
   for (const std::string& command : commands) {
     if (command.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
@@ -480,16 +634,20 @@ bool FtpConnection::runCommands(const std::vector<std::string>& commands) {
     }
     list = longer;
   }
-  curl_easy_setopt(impl.curl, CURLOPT_QUOTE, list);
-  curl_easy_setopt(impl.curl, CURLOPT_NOBODY, 1L);
-  const bool done = impl.perform(nullptr);
-  curl_easy_setopt(impl.curl, CURLOPT_QUOTE, nullptr);
+  Options options(impl.curl);
+  bool done = options.set(CURLOPT_QUOTE, list).set(CURLOPT_NOBODY, 1L).ok();
+  if (!done) impl.error = FtpError::Connect;
+  done = done && impl.perform(nullptr);
+  // The list is freed below: the handle must not keep it (should this
+  // fail, the handle is not used again before prepare() resets it).
+  if (curl_easy_setopt(impl.curl, CURLOPT_QUOTE, nullptr) != CURLE_OK) impl.release();
   curl_slist_free_all(list);
   return done;
 }
 
 bool FtpConnection::download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
                              std::uint64_t maxBytes) {
+  if (!impl_) return false;
   Receiver receiver;
   receiver.sink = &sink;
   receiver.maxBytes = maxBytes;
@@ -508,6 +666,7 @@ std::optional<std::string> FtpConnection::downloadToMemory(std::string_view remo
 
 bool FtpConnection::downloadToFile(std::string_view remotePath, const std::filesystem::path& localPath,
                                    std::uint64_t maxBytes) {
+  if (!impl_) return false;
   const int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     impl_->error = FtpError::LocalWrite;
@@ -522,13 +681,19 @@ bool FtpConnection::downloadToFile(std::string_view remotePath, const std::files
   return ok;
 }
 
-void FtpConnection::close() { impl_->release(); }
+void FtpConnection::close() {
+  if (impl_) impl_->release();
+}
 
-FtpError FtpConnection::lastError() const { return impl_->error; }
+FtpError FtpConnection::lastError() const { return impl_ ? impl_->error : FtpError::Connect; }
 
-void FtpConnection::cancel() { impl_->cancel->cancel(); }
+TlsRefusal FtpConnection::tlsRefusal() const { return impl_ ? impl_->refusal : TlsRefusal::None; }
 
-std::uint64_t FtpConnection::bytesReceived() const { return impl_->received; }
+void FtpConnection::cancel() {
+  if (impl_) impl_->cancel->cancel();
+}
+
+std::uint64_t FtpConnection::bytesReceived() const { return impl_ ? impl_->received.load() : 0; }
 
 Listing readListing(std::string_view listText) {
   Listing listing;
@@ -567,23 +732,24 @@ Listing readListing(std::string_view listText) {
 
 std::vector<ListEntry> parseListing(std::string_view listText) { return readListing(listText).entries; }
 
-std::string ftpUrl(const FtpEndpoint& endpoint, std::string_view remotePath) {
-  std::string url = "ftp://";
-  if (endpoint.host.find(':') != std::string::npos) {
-    url += '[' + endpoint.host + ']';
-  } else {
-    url += endpoint.host;
+std::string ftpServerName(const FtpEndpoint& endpoint) {
+  std::string host = endpoint.host;
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // names are case-insensitive
   }
-  url += ':' + std::to_string(endpoint.port) + '/';
+  return bracketedHost(host) + ':' + std::to_string(endpoint.port);
+}
+
+std::string ftpUrl(const FtpEndpoint& endpoint, std::string_view remotePath) {
+  std::string url = "ftp://" + bracketedHost(endpoint.host) + ':' + std::to_string(endpoint.port) + '/';
   initCurlOnce();
   while (!remotePath.empty()) {
     const std::size_t slash = remotePath.find('/');
     const std::string_view segment = remotePath.substr(0, slash);
     char* escaped = curl_easy_escape(nullptr, segment.data(), static_cast<int>(segment.size()));
-    if (escaped != nullptr) {
-      url += escaped;
-      curl_free(escaped);
-    }
+    if (escaped == nullptr) throw std::bad_alloc();  // never a shorter path
+    url += escaped;
+    curl_free(escaped);
     if (slash == std::string_view::npos) break;
     url += '/';
     remotePath.remove_prefix(slash + 1);

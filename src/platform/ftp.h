@@ -8,13 +8,11 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +21,17 @@
 
 namespace kalkulo {
 
-// Explicit FTPS (AUTH TLS) on the control and the data connection.
+// Explicit FTPS (AUTH TLS) on the control and the data connection. A
+// certificate that verifies against the system's authorities and the host
+// name is accepted as it is. One that does not is trusted on first use, as
+// SSH trusts a host key: its public key is remembered (knownServers), and
+// another key later is refused. Once a server has spoken TLS, it is
+// remembered, and every later connection to it requires TLS: no user name or
+// password leaves before the handshake.
 enum class FtpTls {
-  Off,       // plain FTP
-  Try,       // TLS when the server offers it, whether or not its certificate verifies; plain otherwise
-  Required,  // TLS with a certificate that verifies (or matches the fingerprint), or no connection
+  Off,       // plain FTP (TLS, once the server is remembered)
+  Try,       // TLS when the server offers it, trusted on first use; plain with a server never seen with TLS
+  Required,  // TLS with a certificate that verifies, or the remembered key, or the fingerprint; or no connection
 };
 
 // Where the server is and how to log in.
@@ -41,51 +45,61 @@ struct FtpEndpoint {
   std::string user;
   std::string password;
   FtpTls tls = FtpTls::Try;
-  // SHA-256 of the server's certificate (DER). When set, that certificate is
-  // accepted whoever signed it, and no other (Try and Required alike).
+  // SHA-256 of the server's certificate (DER). When set, TLS is required,
+  // and that certificate is accepted whoever signed it, and no other.
   std::optional<std::array<std::uint8_t, 32>> tlsFingerprint;
+  // The file of the servers that have spoken TLS (see known_servers.h);
+  // empty: nothing is remembered beyond the connection.
+  std::filesystem::path knownServers;
+};
+
+// The server as it is remembered and named to the user: "host:port", an
+// IPv6 address in brackets.
+std::string ftpServerName(const FtpEndpoint& endpoint);
+
+// Why a connection failed with FtpError::Tls.
+enum class TlsRefusal {
+  None,
+  Failed,           // TLS required but not offered, a certificate that does not verify, or no handshake
+  NoLongerOffered,  // the server has spoken TLS before, and now does not offer it
+  KeyChanged,       // the server has spoken TLS before, and now shows a certificate that neither verifies nor
+                    // holds the remembered key
+  KnownServers,     // the file of known servers cannot be read or written
 };
 
 // Stops transfers from another thread. Every operation of every connection
 // made with limits that hold this token fails with Cancelled, the one running
-// now within milliseconds, and every later one at once; closing such a
-// connection does not wait for the server either. Cancelling cannot be
-// undone.
+// now within milliseconds (a name lookup included), and every later one at
+// once; closing such a connection does not wait for the server or the name
+// lookup either. Cancelling cannot be undone.
 class FtpCancel {
  public:
-  FtpCancel() = default;
+  FtpCancel();
+  ~FtpCancel();
   FtpCancel(const FtpCancel&) = delete;
   FtpCancel& operator=(const FtpCancel&) = delete;
 
   void cancel();
-  bool cancelled() const { return cancelled_.load(); }
+  bool cancelled() const;
 
  private:
   friend class FtpConnection;
-  friend struct FtpCancelSockets;
-  // The libcurl multi handles of the connections that hold this token, woken
-  // from their wait by cancel().
-  void enrol(void* multi);
-  void leave(void* multi);
-
-  std::atomic<bool> cancelled_{false};
-  std::mutex mutex_;
-  std::vector<void*> multis_;
-  // The connections' open sockets, shut down by cancel(), so that no wait
-  // inside libcurl (the reply to QUIT included) outlasts it.
-  std::vector<int> sockets_;
+  struct State;  // what cancel() reaches of the connections; defined with them
+  std::unique_ptr<State> state_;
 };
 
 // Our own bounds, so that neither a silent nor a dripping server holds the
-// program, and no answer fills the memory or the disk.
+// program, and no answer fills the memory or the disk. Each is libcurl's own
+// bound of that kind.
 struct FtpLimits {
   // Give up when the connection (control or data) is not up after this long.
   long connectTimeoutSeconds = 15;
-  // Give up when the server sends no reply, or a transfer moves no byte, for
-  // this long; this includes the final reply after the data.
+  // Give up when the server sends no reply for this long, the final reply
+  // after a transfer's data included.
   long stallSeconds = 30;
-  // Give up when a transfer stays below this many bytes a second for
-  // slowSeconds in a row.
+  // Give up when a transfer stays below this many bytes a second (at least
+  // 1) for slowSeconds in a row; a transfer that moves no byte at all is
+  // below it.
   long minBytesPerSecond = 1024;
   long slowSeconds = 30;
   // Give up on any one operation (login and transfer) after this long.
@@ -113,7 +127,9 @@ enum class FtpError {
 // connection is kept between the operations and closed by close() or the
 // destructor; an operation on a closed or broken connection opens and logs in
 // again by itself. Not copyable; one operation at a time. cancel() and
-// bytesReceived() may be called from any thread while an operation runs.
+// bytesReceived() may be called from any thread while an operation runs. A
+// moved-from connection is closed for good: every operation on it fails
+// (error Connect).
 class FtpConnection {
  public:
   explicit FtpConnection(FtpEndpoint endpoint, FtpLimits limits = {});
@@ -171,6 +187,8 @@ class FtpConnection {
 
   // Why the last operation failed (None after a success).
   FtpError lastError() const;
+  // For FtpError::Tls: why.
+  TlsRefusal tlsRefusal() const;
 
   // Makes the running operation, and every later one, fail with Cancelled
   // (the token of the limits, or the connection's own).

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <filesystem>
+#include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +168,30 @@ TEST_F(FtpAgainstServer, TransfersInTurnShareOneLogin) {
   EXPECT_EQ(logins, 1u) << log;
 }
 
+TEST_F(FtpAgainstServer, AMovedFromConnectionFailsEveryOperation) {
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(ftp.connect());
+  FtpConnection taken(std::move(ftp));
+  EXPECT_TRUE(taken.isConnected());
+  EXPECT_TRUE(taken.list().has_value());
+
+  EXPECT_FALSE(ftp.isConnected());  // NOLINT(bugprone-use-after-move): what the test is about
+  EXPECT_FALSE(ftp.connect());
+  EXPECT_EQ(ftp.lastError(), FtpError::Connect);
+  EXPECT_EQ(ftp.list(), std::nullopt);
+  EXPECT_EQ(ftp.downloadToMemory("20250315/data.vk", 100), std::nullopt);
+  ScratchDir local;
+  EXPECT_FALSE(ftp.downloadToFile("20250315/data.vk", local / "copy"));
+  EXPECT_FALSE(std::filesystem::exists(local / "copy"));
+  EXPECT_EQ(ftp.bytesReceived(), 0u);
+  ftp.cancel();
+  ftp.close();
+  FtpConnection other(server.endpoint(), shortLimits());
+  ftp = std::move(other);
+  EXPECT_TRUE(ftp.list().has_value()) << "a moved-from connection takes a new one";
+  EXPECT_TRUE(taken.list().has_value()) << "and the cancel of the old one did not reach the moved one";
+}
+
 TEST_F(FtpAgainstServer, RefusedLoginFailsEveryOperation) {
   FtpEndpoint wrong = server.endpoint();
   wrong.password = "not-the-password";
@@ -234,13 +260,15 @@ TEST(FtpFailures, ABrokenTransferIsNotASuccess) {
 }
 
 // Each bound ends a transfer that would otherwise go on for hours, within
-// a few seconds of the (short) limit.
+// a few seconds of the (short) limit: the withheld final reply within the
+// stall limit (libcurl of itself would wait a minute for it).
 struct BoundCase {
   const char* label;
   const char* mode;
   FtpLimits limits;
   std::uint64_t maxBytes;
   FtpError error;
+  std::chrono::seconds within;
 };
 
 TEST(FtpFailures, EveryBoundEndsTheTransfer) {
@@ -251,17 +279,21 @@ TEST(FtpFailures, EveryBoundEndsTheTransfer) {
   deadline.minBytesPerSecond = 1;
   deadline.slowSeconds = 100;
   deadline.deadlineSeconds = 3;
+  FtpLimits stall = shortLimits();  // the data moves at full speed; only the final reply is missing
+  stall.stallSeconds = 3;
   const std::vector<BoundCase> cases = {
-      {"minimum average speed", "drip", slow, UINT64_MAX, FtpError::Timeout},
-      {"deadline", "drip", deadline, UINT64_MAX, FtpError::Timeout},
-      {"final reply withheld", "no-226", shortLimits(), UINT64_MAX, FtpError::Timeout},
-      {"announced size past the limit", "huge-size", shortLimits(), 1 << 20, FtpError::TooLarge},
+      {"minimum average speed", "drip", slow, UINT64_MAX, FtpError::Timeout, std::chrono::seconds(12)},
+      {"deadline", "drip", deadline, UINT64_MAX, FtpError::Timeout, std::chrono::seconds(12)},
+      {"final reply withheld", "no-226", stall, UINT64_MAX, FtpError::Timeout, std::chrono::seconds(3 + 2)},
+      {"announced size past the limit", "huge-size", shortLimits(), 1 << 20, FtpError::TooLarge,
+       std::chrono::seconds(12)},
   };
   for (const BoundCase& c : cases) {
     SCOPED_TRACE(c.label);
     FtpServer server = FtpServer::misbehaving(c.mode);
     ASSERT_TRUE(server.running()) << server.log();
     FtpConnection ftp(server.endpoint(), c.limits);
+    ASSERT_TRUE(ftp.connect());
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t received = 0;
     EXPECT_FALSE(ftp.download(
@@ -272,7 +304,7 @@ TEST(FtpFailures, EveryBoundEndsTheTransfer) {
         },
         c.maxBytes));
     EXPECT_EQ(ftp.lastError(), c.error);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, c.within);
     EXPECT_EQ(ftp.bytesReceived(), received);
     if (c.error == FtpError::TooLarge) {
       EXPECT_EQ(received, 0u) << "aborted on the announcement";
@@ -306,12 +338,20 @@ TEST(FtpFailures, AnotherThreadCancelsATransferAndWatchesItsProgress) {
   EXPECT_EQ(ftp.lastError(), FtpError::Cancelled);
 }
 
+// A receiver that refuses the data, or throws, aborts the transfer; nothing
+// is thrown through libcurl.
 TEST(FtpFailures, ARefusingReceiverAbortsTheTransfer) {
   FtpServer server = FtpServer::misbehaving("short-226");
   ASSERT_TRUE(server.running()) << server.log();
-  FtpConnection ftp(server.endpoint(), shortLimits());
-  EXPECT_FALSE(ftp.download("20250315/data.vk", [](std::string_view) { return false; }));
-  EXPECT_EQ(ftp.lastError(), FtpError::LocalWrite);
+  const std::function<bool(std::string_view)> receivers[] = {
+      [](std::string_view) { return false; },
+      [](std::string_view) -> bool { throw std::bad_alloc(); },
+  };
+  for (const auto& receiver : receivers) {
+    FtpConnection ftp(server.endpoint(), shortLimits());
+    EXPECT_FALSE(ftp.download("20250315/data.vk", receiver));
+    EXPECT_EQ(ftp.lastError(), FtpError::LocalWrite);
+  }
 }
 
 // Another thread cancels while the server holds the operation; the stall

@@ -2,14 +2,21 @@
 // test), and an IPv6 host written in brackets in the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 #include <string>
 
 #include "platform/ftp.h"
+#include "platform/known_servers.h"
 #include "platform/settings.h"
 #include "pricelist/remote.h"
 #include "support/ftp_server.h"
+#include "support/scripted_ftp_server.h"
+#include "support/tcp_forwarder.h"
 
 namespace kalkulo {
 namespace {
@@ -89,6 +96,113 @@ TEST_F(FtpsTest, RequiredRefusesAServerWithoutTls) {
   FtpConnection fallback(e, shortLimits());
   EXPECT_TRUE(fallback.connect()) << "try goes on in the clear with a plain server";
   EXPECT_EQ(findPriceListFolder(fallback), "20250315");
+}
+
+// One address (the forwarder's port) that reaches first the TLS server and
+// then another server, as a man in the middle would; the connections
+// remember what they saw in a file of known servers.
+class FtpsTrustTest : public FtpsTest {
+ protected:
+  void SetUp() override {
+    FtpsTest::SetUp();
+    forwarder = std::make_unique<ftptest::TcpForwarder>(tlsServer.port());
+    ASSERT_TRUE(forwarder->running());
+  }
+  FtpEndpoint viaForwarder(FtpTls tls) const {
+    FtpEndpoint e = endpoint(tls);
+    e.port = forwarder->port();
+    e.knownServers = local / KnownServersFileName;
+    return e;
+  }
+  std::string serverName() const { return "127.0.0.1:" + std::to_string(forwarder->port()); }
+  std::map<std::string, KnownServer> known() const { return readKnownServers(local / KnownServersFileName).value(); }
+  bool firstUse() {
+    FtpConnection ftp(viaForwarder(FtpTls::Try), shortLimits());
+    return ftp.connect() && findPriceListFolder(ftp) == "20250315";
+  }
+
+  std::unique_ptr<ftptest::TcpForwarder> forwarder;
+  ScratchDir local{"kalkulo-known"};
+};
+
+// A self-signed server is trusted on first use: its key is remembered, it
+// is taken again, and another key at the same address is refused until its
+// line is deleted.
+TEST_F(FtpsTrustTest, ASelfSignedServerIsTrustedOnFirstUseAndAnotherKeyRefused) {
+  ASSERT_TRUE(firstUse());
+  const auto servers = known();
+  ASSERT_EQ(servers.size(), 1u);
+  const KnownServer first = servers.at(serverName());
+  EXPECT_FALSE(first.verified);
+  EXPECT_TRUE(first.key.starts_with("sha256//")) << first.key;
+  EXPECT_EQ(std::filesystem::status(local / KnownServersFileName).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(firstUse()) << "the same key again";
+
+  ScratchDir otherCertificate{"kalkulo-ftps-cert2"};
+  FtpServer other = FtpServer::serve("127.0.0.1", root.path(), true, otherCertificate.path());
+  ASSERT_TRUE(other.running()) << other.log();
+  forwarder->retarget(other.port());
+  for (const FtpTls tls : {FtpTls::Try, FtpTls::Required, FtpTls::Off}) {
+    FtpConnection ftp(viaForwarder(tls), shortLimits());
+    EXPECT_FALSE(ftp.connect());
+    EXPECT_EQ(ftp.lastError(), FtpError::Tls);
+    EXPECT_EQ(ftp.tlsRefusal(), TlsRefusal::KeyChanged);
+  }
+  EXPECT_EQ(known().at(serverName()), first) << "the remembered key stays";
+
+  std::filesystem::remove(local / KnownServersFileName);  // the user accepts the new key
+  ASSERT_TRUE(firstUse());
+  EXPECT_NE(known().at(serverName()).key, first.key);
+}
+
+// The server spoke TLS once; now the address answers AUTH with 500 (a man in
+// the middle who strips TLS): under every setting the connection ends before
+// USER and PASS. Without that memory, "try" still logs in to a plain server.
+TEST_F(FtpsTrustTest, AServerThatSpokeTlsOnceNeverGetsThePasswordInTheClear) {
+  ftptest::ScriptedServer plain({"", false, ""});
+  ASSERT_TRUE(plain.running());
+  ASSERT_TRUE(firstUse());
+  forwarder->retarget(plain.endpoint().port);
+  for (const FtpTls tls : {FtpTls::Try, FtpTls::Required, FtpTls::Off}) {
+    FtpConnection ftp(viaForwarder(tls), shortLimits());
+    EXPECT_FALSE(ftp.connect());
+    EXPECT_EQ(ftp.lastError(), FtpError::Tls);
+    EXPECT_EQ(ftp.tlsRefusal(), TlsRefusal::NoLongerOffered);
+  }
+  // Settings that require TLS of a server never seen with it: the same.
+  FtpEndpoint fresh = viaForwarder(FtpTls::Required);
+  fresh.knownServers.clear();
+  FtpEndpoint pinned = viaForwarder(FtpTls::Try);
+  pinned.knownServers.clear();
+  pinned.tlsFingerprint = fingerprint;
+  for (const FtpEndpoint& e : {fresh, pinned}) {
+    FtpConnection ftp(e, shortLimits());
+    EXPECT_FALSE(ftp.connect());
+    EXPECT_EQ(ftp.tlsRefusal(), TlsRefusal::Failed);
+  }
+  std::vector<std::string> commands = plain.commands();
+  for (const std::string& command : commands) {
+    EXPECT_FALSE(command.starts_with("USER") || command.starts_with("PASS")) << command;
+  }
+  EXPECT_FALSE(commands.empty()) << "the connections reached the server";
+
+  FtpEndpoint neverSeen = viaForwarder(FtpTls::Try);
+  neverSeen.knownServers.clear();
+  FtpConnection ftp(neverSeen, shortLimits());
+  EXPECT_TRUE(ftp.connect()) << "try goes on in the clear with a server never seen with TLS";
+  commands = plain.commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("USER ") + ftptest::TestUser), commands.end());
+}
+
+// A file of known servers that cannot be trusted is not taken for empty: the
+// connection is refused, and nothing is sent.
+TEST_F(FtpsTrustTest, AnUnreadableFileOfKnownServersRefusesTheConnection) {
+  ftptest::writeFile(local / KnownServersFileName, "127.0.0.1:21 something else\n");
+  FtpConnection ftp(viaForwarder(FtpTls::Try), shortLimits());
+  EXPECT_FALSE(ftp.connect());
+  EXPECT_EQ(ftp.lastError(), FtpError::Tls);
+  EXPECT_EQ(ftp.tlsRefusal(), TlsRefusal::KnownServers);
 }
 
 TEST(FtpIpv6, ABracketedAddressFromTheSettingsReachesTheServer) {

@@ -96,11 +96,13 @@ class FtpServer {
 // A port on 127.0.0.1 where nothing listens (bound once, then released).
 std::uint16_t closedPort();
 
-// Short time limits for tests.
+// Short time limits for tests: no reply, or under 1 KiB/s (no byte at all
+// included), for 2 s.
 inline FtpLimits shortLimits() {
   FtpLimits limits;
   limits.connectTimeoutSeconds = 2;
   limits.stallSeconds = 2;
+  limits.slowSeconds = 2;
   return limits;
 }
 

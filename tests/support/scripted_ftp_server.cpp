@@ -96,7 +96,9 @@ void ScriptedServer::session(int control) {
     }
     const std::string verb = line.substr(0, line.find(' '));
     const std::string argument = line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : std::string();
-    if (verb == "USER") {
+    if (verb == "AUTH") {
+      reply("500 AUTH not understood");  // no TLS here
+    } else if (verb == "USER") {
       reply("331 password please");
     } else if (verb == "PASS") {
       loggedIn = argument == TestPassword;

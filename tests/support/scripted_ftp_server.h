@@ -1,5 +1,5 @@
-// A scripted FTP server on 127.0.0.1, in threads of the test process: logs in
-// TestUser, answers LIST with a fixed text (or 550), and RETR of any path with
+// A scripted FTP server on 127.0.0.1, in threads of the test process: answers
+// AUTH with 500 (no TLS), logs in TestUser, answers LIST with a fixed text (or 550), and RETR of any path with
 // one fixed content. It records the commands it received. For replies that
 // no real server with a real file system gives.
 #pragma once

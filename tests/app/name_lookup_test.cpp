@@ -1,0 +1,70 @@
+// Closing the window while a name lookup of the server hangs: the program
+// ends at once, without waiting for the lookup (which would otherwise hold
+// the worker until the system's resolver gives up).
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "app/startup.h"
+#include "app_support.h"
+#include "support/ftp_server.h"
+#include "support/stalled_lookup.h"
+
+namespace kalkulo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CloseDuringLookup : public StartupObserver {
+ public:
+  bool stalled = false;
+  Clock::time_point closed;
+  void eventLoopEntered(MainWindow& window, EventLoop&) override {
+    // From here on the server's name is not answered: the first refresh
+    // (50 ms after loop entry) waits in its lookup.
+    stalledlookup::stallFromNow();
+    QTimer::singleShot(0, &window, [this, &window] {
+      stalled = QTest::qWaitFor([] { return stalledlookup::waiting() > 0; }, 10000);
+      closed = Clock::now();
+      window.close();
+    });
+  }
+};
+
+TEST(NameLookup, ClosingDuringAStalledLookupEndsAtOnce) {
+  apptest::qtApp();
+  ftptest::ScratchDir root{"kalkulo-server"};
+  ftptest::FtpServer server = apptest::serveSample(root.path());
+  ASSERT_TRUE(server.running()) << server.log();
+  ftptest::ScratchDir work{"kalkulo-work"};
+  std::string settings = apptest::settingsFileText(server.port(), ftptest::TestUser, ftptest::TestPassword);
+  settings.replace(settings.find("127.0.0.1"), 9, stalledlookup::StalledHost);
+  ftptest::writeFile(work / "kalkulo.ini", settings);
+
+  // Should the program wait for the lookup, it ends 10 s after the start
+  // here (a failure), not never.
+  std::promise<void> finished;
+  std::thread releaser([done = finished.get_future()] {
+    done.wait_for(std::chrono::seconds(10));
+    stalledlookup::release();
+  });
+
+  apptest::MessageAnswerer answerer;
+  CloseDuringLookup steps;
+  Startup startup(work.path(), &steps);
+  EXPECT_EQ(startup.run(), 0);
+  const auto ended = Clock::now();
+  finished.set_value();
+  releaser.join();
+  EXPECT_TRUE(steps.stalled);
+  // The bound guards against the wait for the lookup; the program's own
+  // work after Close takes milliseconds.
+  EXPECT_LT(ended - steps.closed, std::chrono::seconds(1));
+  EXPECT_TRUE(answerer.messages.empty());
+}
+
+}  // namespace
+}  // namespace kalkulo
