@@ -1,6 +1,5 @@
 #include "platform/known_servers.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,23 +46,15 @@ std::optional<std::pair<std::string, KnownServer>> parseLine(std::string_view li
 }
 
 std::optional<std::string> readOwnFile(const std::filesystem::path& file) {
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  FileError error = FileError::None;
+  const int fd = openRegularFile(file, error, false);
+  if (fd < 0) return error == FileError::Missing ? std::optional<std::string>(std::string()) : std::nullopt;
   std::optional<std::string> content;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0 &&
-      static_cast<std::uint64_t>(st.st_size) <= MaxFileBytes) {
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const std::ptrdiff_t n = readAt(fd, got, bytes.data() + got, bytes.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (got == bytes.size()) content = std::move(bytes);
+  std::string bytes;
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0 &&
+      readToEnd(fd, bytes, MaxFileBytes) && bytes.size() <= MaxFileBytes) {
+    content = std::move(bytes);
   }
   ::close(fd);
   return content;
@@ -79,15 +70,12 @@ std::string fileText(const std::map<std::string, KnownServer>& servers) {
 
 // Writes a new file beside target (mode 0600) and renames it into place.
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes) {
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + "-XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written || ::rename(pattern.c_str(), target.c_str()) != 0) {
-    ::unlink(pattern.c_str());
-    return false;
-  }
-  return true;
+  PartFile part;
+  std::error_code ec;
+  if (!part.create(target)) return false;
+  std::filesystem::permissions(part.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               ec);
+  return !ec && part.write(bytes) && part.place(true) == PartFile::Placed::Done;
 }
 
 }  // namespace
