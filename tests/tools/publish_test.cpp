@@ -123,7 +123,7 @@ class Publish : public ::testing::TestWithParam<Server> {
     const PriceListHeader header = readHeader(loaded.text);
     start.date = utf16ToUtf8(header.priceListDate);
     start.update =
-        checkForUpdates(header, false, endpoint, loaded.file, local / "data.vk", ftptest::shortLimits()).check;
+        checkForUpdates(header, false, endpoint, rules, loaded.file, local / "data.vk", ftptest::shortLimits()).check;
     return start;
   }
 
