@@ -29,6 +29,20 @@ foreach(name kalkulo.1 kalkulo-tool.1 changelog)
 endforeach()
 add_custom_target(kalkulo_package_files ALL DEPENDS ${gzipped})
 
+# The programs carry no .comment section (the compiler's version string from
+# every object), as Debian's own packages do.
+find_program(OBJCOPY_PROGRAM NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+install(CODE "
+  foreach(program kalkulo kalkulo-tool)
+    set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/\${program}\")
+    if(EXISTS \"\${file}\")
+      execute_process(COMMAND \"${OBJCOPY_PROGRAM}\" --remove-section=.comment \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  endforeach()")
+# Packaging needs only what is installed: scripts/package builds those
+# targets alone, and installing does not build everything first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(FILES ${package_dir}/${KALKULO_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${package_dir}/kalkulo.1.gz ${package_dir}/kalkulo-tool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kalkulo)

@@ -17,7 +17,9 @@ echo "== contents"
 dpkg-deb -c "$deb" | tee "$work/contents"
 for path in usr/bin/kalkulo usr/bin/kalkulo-tool usr/share/applications/kalkulo.desktop \
     usr/share/metainfo/example.veluna.kalkulo.metainfo.xml \
-    usr/share/icons/hicolor/32x32/apps/kalkulo.png usr/share/icons/hicolor/256x256/apps/kalkulo.png \
+    usr/share/icons/hicolor/16x16/apps/kalkulo.png usr/share/icons/hicolor/24x24/apps/kalkulo.png \
+    usr/share/icons/hicolor/32x32/apps/kalkulo.png usr/share/icons/hicolor/48x48/apps/kalkulo.png \
+    usr/share/icons/hicolor/256x256/apps/kalkulo.png usr/share/icons/hicolor/scalable/apps/kalkulo.svg \
     usr/share/man/man1/kalkulo.1.gz usr/share/man/man1/kalkulo-tool.1.gz \
     usr/share/doc/kalkulo/copyright usr/share/doc/kalkulo/changelog.gz; do
   grep -q " \./$path\$" "$work/contents" || { echo "missing from the package: /$path"; exit 1; }
@@ -36,6 +38,10 @@ echo "== manual pages"
 for page in kalkulo kalkulo-tool; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "$page.1: $warnings"; exit 1; }
+done
+
+for program in kalkulo kalkulo-tool; do
+  ! readelf -S "$root/usr/bin/$program" | grep -q '\.comment' || { echo "$program has a .comment section"; exit 1; }
 done
 
 echo "== the programs from the unpacked package"

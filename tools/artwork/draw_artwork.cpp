@@ -1,11 +1,13 @@
 // Draws the agency's artwork: the logo (207 x 135, RGBA, rounded transparent
 // corners: a sun over the sea and the word "Veluna") and the program icon in
-// the five sizes of the desktop theme.
+// the sizes of the desktop theme, and as a scalable SVG of the same shapes.
 //
 //   kalkulo_draw_artwork ASSETS_DIR
 //
-// writes ASSETS_DIR/logo.png and ASSETS_DIR/icons/hicolor/NxN/apps/kalkulo.png.
+// writes ASSETS_DIR/logo.png, ASSETS_DIR/icons/hicolor/NxN/apps/kalkulo.png
+// and ASSETS_DIR/icons/hicolor/scalable/apps/kalkulo.svg.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -131,6 +133,86 @@ QImage drawIcon(int size) {
   return image;
 }
 
+QString colour(const QColor& c) {
+  return QString("#%1%2%3").arg(c.red(), 2, 16, QChar('0')).arg(c.green(), 2, 16, QChar('0')).arg(c.blue(), 2, 16, QChar('0'));
+}
+
+QString number(double v) { return QString::number(v, 'f', 2); }
+
+// The points of a wave band's outline, as drawn by waveBand, in SVG path form.
+QString wavePath(double left, double width, double height, double top, double amplitude, double period,
+                 double phase) {
+  QString d = QString("M%1,%2").arg(number(left), number(height));
+  for (double x = 0; x <= width + 1; x += 2) {
+    d += QString(" L%1,%2").arg(number(left + x), number(top + amplitude * std::sin((x / period + phase) * 2 * M_PI)));
+  }
+  d += QString(" L%1,%2 Z").arg(number(left + width), number(height));
+  return d;
+}
+
+// The icon of drawIcon as SVG, 256 units square.
+QString drawIconSvg() {
+  const double size = 256;
+  const double margin = size / 32.0;
+  const double inner = size - 2 * margin;
+  const double radius = size * 0.2;
+  const double horizon = inner * 0.6;
+  const double sunRadius = inner * 0.24;
+  const double cx = margin + inner / 2;
+  const double cy = margin + horizon - sunRadius * 0.15;
+  QString svg;
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n";
+  svg += "  <defs>\n";
+  svg += QString("    <clipPath id=\"box\"><rect x=\"%1\" y=\"%1\" width=\"%2\" height=\"%2\" rx=\"%3\"/></clipPath>\n")
+             .arg(number(margin), number(inner), number(radius));
+  svg += QString("    <linearGradient id=\"sky\" x1=\"0\" y1=\"%1\" x2=\"0\" y2=\"%2\" gradientUnits=\"userSpaceOnUse\">"
+                 "<stop offset=\"0\" stop-color=\"%3\"/><stop offset=\"1\" stop-color=\"%4\"/></linearGradient>\n")
+             .arg(number(margin), number(margin + horizon), colour(SkyTop), colour(SkyBottom));
+  svg += QString("    <radialGradient id=\"sun\" cx=\"%1\" cy=\"%2\" r=\"%3\" gradientUnits=\"userSpaceOnUse\">"
+                 "<stop offset=\"0\" stop-color=\"%4\"/><stop offset=\"1\" stop-color=\"%5\"/></radialGradient>\n")
+             .arg(number(cx), number(cy), number(sunRadius), colour(SunInner), colour(SunOuter));
+  svg += QString("    <linearGradient id=\"sea\" x1=\"0\" y1=\"%1\" x2=\"0\" y2=\"%2\" gradientUnits=\"userSpaceOnUse\">"
+                 "<stop offset=\"0\" stop-color=\"%3\"/><stop offset=\"1\" stop-color=\"%4\"/></linearGradient>\n")
+             .arg(number(margin + horizon), number(margin + inner), colour(SeaTop), colour(SeaBottom));
+  svg += "  </defs>\n  <g clip-path=\"url(#box)\">\n";
+  svg += QString("    <rect x=\"%1\" y=\"%1\" width=\"%2\" height=\"%2\" fill=\"url(#sky)\"/>\n").arg(number(margin), number(inner));
+  for (int i = 0; i < 12; ++i) {
+    const double a = i * M_PI / 6 + M_PI / 12;
+    auto at = [&](double angle, double r) {
+      return QString("%1,%2").arg(number(cx + std::cos(angle) * r), number(cy - std::sin(angle) * r));
+    };
+    svg += QString("    <polygon points=\"%1 %2 %3\" fill=\"#ffbe46\" fill-opacity=\"0.59\"/>\n")
+               .arg(at(a - 0.09, sunRadius * 1.15), at(a, sunRadius * 1.75), at(a + 0.09, sunRadius * 1.15));
+  }
+  svg += QString("    <circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"url(#sun)\"/>\n").arg(number(cx), number(cy), number(sunRadius));
+  const double bottom = margin + inner;
+  svg += QString("    <path d=\"%1\" fill=\"url(#sea)\"/>\n")
+             .arg(wavePath(margin, inner, bottom, margin + horizon, inner * 0.025, inner / 2.5, 0.0));
+  for (int i = 1; i <= 3; ++i) {
+    const double top = margin + horizon + (inner - horizon) * i / 4.0;
+    svg += QString("    <path d=\"%1\" fill=\"#ffffff\" fill-opacity=\"0.43\"/>\n")
+               .arg(wavePath(margin, inner, top + inner * 0.02, top, inner * 0.02, inner / (2.0 + i), i * 0.3));
+  }
+  svg += "  </g>\n";
+  svg += QString("  <rect x=\"%1\" y=\"%1\" width=\"%2\" height=\"%2\" rx=\"%3\" fill=\"none\" stroke=\"%4\" "
+                 "stroke-opacity=\"0.59\" stroke-width=\"4\"/>\n")
+             .arg(number(margin), number(inner), number(radius), colour(Ink));
+  svg += "</svg>\n";
+  return svg;
+}
+
+bool saveText(const QString& text, const QString& file) {
+  QDir().mkpath(QFileInfo(file).path());
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(file));
+  return true;
+}
+
 bool save(const QImage& image, const QString& file) {
   QDir().mkpath(QFileInfo(file).path());
   if (!image.save(file, "PNG")) {
@@ -151,8 +233,9 @@ int main(int argc, char** argv) {
   }
   const QString assets = QString::fromLocal8Bit(argv[1]);
   bool ok = save(drawLogo(), assets + "/logo.png");
-  for (int size : {32, 64, 96, 128, 256}) {
+  for (int size : {16, 24, 32, 48, 64, 96, 128, 256}) {
     ok = save(drawIcon(size), QString("%1/icons/hicolor/%2x%2/apps/kalkulo.png").arg(assets).arg(size)) && ok;
   }
+  ok = saveText(drawIconSvg(), assets + "/icons/hicolor/scalable/apps/kalkulo.svg") && ok;
   return ok ? 0 : 1;
 }
