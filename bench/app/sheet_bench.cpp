@@ -33,7 +33,7 @@ void BM_Sheet1000OffersPdf(benchmark::State& state) {
   sheet.context.selection = f.selection;
   sheet.context.year = f.list.priceListYear;
   sheet.context.priceListDate = u"15.03.2026";
-  sheet.listing = &listing;
+  sheet.listing = listing;
   sheet.offers = allOffers(listing);
   sheet.webHost = u"www.veluna.example";
   sheet.issueDate = u"01.06.2026";

@@ -1,7 +1,11 @@
 #include "app/compare_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -28,14 +32,102 @@ constexpr int SortRole = Qt::UserRole + 2;
 
 // Why a shift has no price.
 QString gapNote(const ShiftComparison& s) {
-  if (s.nothingFits()) return QStringLiteral("nema smeštaja");
-  if (s.allSold()) return QStringLiteral("sve prodato");
-  return QStringLiteral("bez cene");
+  if (s.nothingFits()) return toQString(GapNothingFits);
+  if (s.allSold()) return toQString(GapAllSold);
+  return toQString(GapNoPrice);
 }
 
 std::u16string q16text(const QModelIndex& index) { return fromQString(index.data().toString()); }
 
 QString priceText(const ShiftComparison& s) { return s.lowestPrice ? toQString(moneyText(*s.lowestPrice)) : gapNote(s); }
+
+// The chart for assistive technology: a chart whose children are its bars,
+// each named by its shift and price.
+class BarAccessible : public QAccessibleInterface {
+ public:
+  BarAccessible(ShiftPriceChart* chart, int index) : chart_(chart), index_(index) {}
+  bool isValid() const override { return chart_ && index_ < chart_->barCount(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return chart_ ? chart_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(chart_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name && chart_ ? chart_->barText(index_) : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!chart_) return {};
+    const QRect slot = chart_->slotRect(index_);
+    return QRect(chart_->mapToGlobal(slot.topLeft()), slot.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.selectable = true;
+    return state;
+  }
+
+ private:
+  QPointer<ShiftPriceChart> chart_;
+  int index_;
+};
+
+class ChartAccessible : public QAccessibleWidget {
+ public:
+  explicit ChartAccessible(ShiftPriceChart* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
+  ~ChartAccessible() override { forget(); }
+  int childCount() const override { return chart()->barCount(); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    if (bars_.size() != static_cast<std::size_t>(childCount())) {
+      forget();
+      for (int i = 0; i < childCount(); ++i) {
+        bars_.push_back(QAccessible::registerAccessibleInterface(new BarAccessible(chart(), i)));
+      }
+    }
+    return QAccessible::accessibleInterface(bars_[static_cast<std::size_t>(index)]);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (std::size_t i = 0; i < bars_.size(); ++i) {
+      if (QAccessible::accessibleInterface(bars_[i]) == child) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint at = chart()->mapFromGlobal(QPoint(x, y));
+    for (int i = 0; i < childCount(); ++i) {
+      if (chart()->slotRect(i).contains(at)) return child(i);
+    }
+    return nullptr;
+  }
+
+ private:
+  ShiftPriceChart* chart() const { return static_cast<ShiftPriceChart*>(widget()); }
+  void forget() const {
+    for (const QAccessible::Id id : bars_) QAccessible::deleteAccessibleInterface(id);
+    bars_.clear();
+  }
+  mutable std::vector<QAccessible::Id> bars_;
+};
+
+QAccessibleInterface* chartAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("kalkulo::ShiftPriceChart") && object && object->isWidgetType()) {
+    return new ChartAccessible(static_cast<ShiftPriceChart*>(object));
+  }
+  return nullptr;
+}
+
+void installChartAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(chartAccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(installed);
+}
 
 }  // namespace
 
@@ -44,6 +136,7 @@ QString priceText(const ShiftComparison& s) { return s.lowestPrice ? toQString(m
 ShiftPriceChart::ShiftPriceChart(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("chartShiftPrices"));
   setCursor(Qt::PointingHandCursor);
+  installChartAccessibility();
 }
 
 void ShiftPriceChart::setSeason(const SeasonComparison& season, std::u16string_view currentShift) {
@@ -51,14 +144,24 @@ void ShiftPriceChart::setSeason(const SeasonComparison& season, std::u16string_v
   for (std::size_t i = 0; i < season.shifts.size(); ++i) {
     const ShiftComparison& s = season.shifts[i];
     Bar bar;
+    bar.shift = toQString(s.shift);
     bar.label = toQString(std::u16string_view(s.shift).substr(0, 5));
     bar.price = s.lowestPrice;
     if (!s.lowestPrice) bar.gapNote = gapNote(s);
-    bar.cheapest = season.cheapest == i;
+    bar.cheapest = season.isCheapest(i);
     bar.current = s.shift == currentShift;
     bars_.push_back(std::move(bar));
   }
   update();
+  // Assistive technology reads the bars anew.
+  QAccessibleEvent changed(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
+}
+
+QString ShiftPriceChart::barText(int index) const {
+  if (index < 0 || index >= barCount()) return {};
+  const Bar& bar = bars_[static_cast<std::size_t>(index)];
+  return bar.shift + QStringLiteral(": ") + (bar.price ? toQString(moneyText(*bar.price)) : bar.gapNote);
 }
 
 QSize ShiftPriceChart::sizeHint() const { return {520, 360}; }
@@ -69,12 +172,36 @@ QRect ShiftPriceChart::plotRect() const {
   return rect().adjusted(52, 24, -12, -44);
 }
 
-std::int64_t ShiftPriceChart::scaleTop() const {
-  std::int64_t top = 0;
+std::int64_t ShiftPriceChart::scaleStep() const {
+  std::int64_t highest = 0;
   for (const Bar& bar : bars_) {
-    if (bar.price) top = std::max(top, *bar.price);
+    if (bar.price) highest = std::max(highest, *bar.price);
   }
-  return top;
+  return roundScaleStep(highest);
+}
+
+std::int64_t ShiftPriceChart::scaleTop() const {
+  std::int64_t highest = 0;
+  for (const Bar& bar : bars_) {
+    if (bar.price) highest = std::max(highest, *bar.price);
+  }
+  if (highest <= 0) return 0;
+  const std::int64_t step = roundScaleStep(highest);
+  const std::int64_t parts = highest / step + (highest % step != 0 ? 1 : 0);
+  return parts > std::numeric_limits<std::int64_t>::max() / step ? highest : parts * step;
+}
+
+std::int64_t roundScaleStep(std::int64_t highest) {
+  // The smallest step of 1, 2, 2.5 or 5 times a power of ten (2.5 from 10 on,
+  // so that every mark is a whole euro) that divides the scale into at most
+  // five parts.
+  if (highest <= 0) return 1;
+  for (std::int64_t power = 1; power <= std::numeric_limits<std::int64_t>::max() / 50; power *= 10) {
+    for (const std::int64_t step : {power, 2 * power, power >= 10 ? 5 * power / 2 : 2 * power, 5 * power}) {
+      if (step >= highest / 5 + (highest % 5 != 0 ? 1 : 0)) return step;
+    }
+  }
+  return highest;
 }
 
 QRect ShiftPriceChart::slotRect(int index) const {
@@ -106,12 +233,13 @@ void ShiftPriceChart::paintEvent(QPaintEvent*) {
   small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1.5));
   p.setFont(small);
 
-  // Scale: the baseline, the top price and half of it.
+  // Scale: the baseline and a line at every round step up to the top.
   const std::int64_t top = scaleTop();
+  const std::int64_t step = scaleStep();
   p.setPen(palette().color(QPalette::Mid));
   p.drawLine(plot.bottomLeft(), plot.bottomRight());
   if (top > 0) {
-    for (const std::int64_t mark : {top, top / 2}) {
+    for (std::int64_t mark = step; mark <= top; mark += step) {
       const int y = plot.bottom() - static_cast<int>(static_cast<double>(plot.height()) * static_cast<double>(mark) /
                                                      static_cast<double>(top));
       p.setPen(QPen(palette().color(QPalette::Midlight), 1, Qt::DashLine));
@@ -154,19 +282,54 @@ void ShiftPriceChart::paintEvent(QPaintEvent*) {
       p.setPen(QPen(palette().color(QPalette::Text), 2));
       p.drawRect(barArea.adjusted(-2, -2, 1, 1));
     }
-    // The price above the bar, where the place is wide enough for it, and
-    // always above the cheapest and the chosen shift's bar.
+  }
+
+  // The prices above the bars: the cheapest and the chosen shift's first,
+  // then the others; a label that would touch one already placed is left
+  // out.
+  for (const ValueLabel& label : valueLabels()) {
+    const Bar& bar = bars_[static_cast<std::size_t>(label.index)];
     QFont priceFont = small;
     priceFont.setBold(bar.cheapest);
     p.setFont(priceFont);
-    const QString price = toQString(moneyText(*bar.price));
-    if (bar.cheapest || bar.current || p.fontMetrics().horizontalAdvance(price) + 4 <= slot.width()) {
-      p.setPen(bar.cheapest ? CheapestColour.darker(130) : palette().color(QPalette::Text));
-      const QRect priceRect(slot.center().x() - 40, barArea.top() - 18, 80, 16);
-      p.drawText(priceRect, Qt::AlignHCenter | Qt::AlignBottom, price);
-    }
-    p.setFont(small);
+    p.setPen(bar.cheapest ? CheapestColour.darker(130) : palette().color(QPalette::Text));
+    p.drawText(label.rect, Qt::AlignCenter, label.text);
   }
+}
+
+std::vector<ShiftPriceChart::ValueLabel> ShiftPriceChart::valueLabels() const {
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1.5));
+  QFont bold = small;
+  bold.setBold(true);
+  std::vector<int> order;
+  for (int i = 0; i < static_cast<int>(bars_.size()); ++i) {
+    const Bar& bar = bars_[static_cast<std::size_t>(i)];
+    if (bar.price && (bar.cheapest || bar.current)) order.push_back(i);
+  }
+  for (int i = 0; i < static_cast<int>(bars_.size()); ++i) {
+    const Bar& bar = bars_[static_cast<std::size_t>(i)];
+    if (bar.price && !bar.cheapest && !bar.current) order.push_back(i);
+  }
+  std::vector<ValueLabel> placed;
+  for (const int i : order) {
+    const Bar& bar = bars_[static_cast<std::size_t>(i)];
+    const QString text = toQString(moneyText(*bar.price));
+    const QFontMetrics metrics(bar.cheapest ? bold : small);
+    const QRect barArea = barRect(i);
+    const int width = metrics.horizontalAdvance(text) + 2;
+    const int height = metrics.height();
+    QRect rect(slotRect(i).center().x() - width / 2, barArea.top() - 2 - height, width, height);
+    // Inside the chart at its edges.
+    rect.moveLeft(std::clamp(rect.left(), 0, std::max(0, this->width() - width)));
+    rect.moveTop(std::max(rect.top(), 0));
+    // One pixel of room between two labels.
+    const QRect room = rect.adjusted(-1, -1, 1, 1);
+    const bool collides = std::any_of(placed.begin(), placed.end(),
+                                      [&](const ValueLabel& other) { return other.rect.intersects(room); });
+    if (!collides) placed.push_back({i, rect, text});
+  }
+  return placed;
 }
 
 void ShiftPriceChart::mousePressEvent(QMouseEvent* event) {
@@ -184,14 +347,16 @@ void ShiftPriceChart::mousePressEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------- window
 
 ShiftComparisonWindow::ShiftComparisonWindow(QWidget* parent)
-    : QWidget(parent, Qt::Tool), table_(new QTableView(this)), chart_(new ShiftPriceChart(this)) {
+    : QWidget(parent, Qt::Window), table_(new QTableView(this)), chart_(new ShiftPriceChart(this)) {
   setObjectName(QStringLiteral("windowCompare"));
-  setWindowTitle(QString::fromUtf8(CompareCaption));
-  model_.setHorizontalHeaderLabels({QStringLiteral("Smena"), QStringLiteral("Mesec"), QStringLiteral("Najniža cena"),
-                                    QStringLiteral("Slobodno")});
+  setWindowTitle(toQString(CompareCaptionText));
+  model_.setHorizontalHeaderLabels({toQString(CompareShiftHeader), toQString(CompareMonthHeader),
+                                    toQString(CompareLowestHeader), toQString(CompareFreeHeader)});
   sorted_.setSourceModel(&model_);
   sorted_.setSortRole(SortRole);
   table_->setObjectName(QStringLiteral("tableCompare"));
+  table_->setAccessibleName(toQString(CompareTableName));
+  chart_->setAccessibleName(toQString(CompareChartName));
   table_->setModel(&sorted_);
   table_->setSortingEnabled(true);
   table_->sortByColumn(0, Qt::AscendingOrder);
@@ -212,6 +377,11 @@ ShiftComparisonWindow::ShiftComparisonWindow(QWidget* parent)
   connect(table_, &QAbstractItemView::activated, this,
           [this](const QModelIndex& index) { emit shiftChosen(seasonRow(index.row())); });
   connect(chart_, &ShiftPriceChart::shiftClicked, this, &ShiftComparisonWindow::shiftChosen);
+}
+
+void ShiftComparisonWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) emit hidden();
 }
 
 int ShiftComparisonWindow::seasonRow(int tableRow) const {
@@ -237,7 +407,7 @@ void ShiftComparisonWindow::setSeason(const SeasonComparison& season, std::u16st
     for (QStandardItem* item : row) {
       item->setData(static_cast<int>(i), SeasonIndexRole);
       item->setEditable(false);
-      if (season.cheapest == i) {
+      if (season.isCheapest(i)) {
         QFont bold = item->font();
         bold.setBold(true);
         item->setFont(bold);
@@ -261,20 +431,64 @@ void ShiftComparisonWindow::setSeason(const SeasonComparison& season, std::u16st
   chart_->setSeason(season, currentShift);
 }
 
+// ---------------------------------------------------------------- placement
+
+QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred, QSize minimum,
+                      const QRect& available) {
+  constexpr int Gap = 8;
+  // The rooms around the main window, each with the corner the window keeps
+  // next to it.
+  struct Room {
+    QRect area;
+    bool alignRight;   // keeps to the area's right edge (left of the window)
+    bool alignBottom;  // keeps to the area's bottom edge (above the window or the tree)
+  };
+  const int top = available.top();
+  const int bottom = available.bottom();
+  const Room rooms[] = {
+      {QRect(QPoint(mainFrame.right() + 1 + Gap, top), QPoint(available.right(), bottom)), false, false},
+      {QRect(QPoint(available.left(), top), QPoint(mainFrame.left() - 1 - Gap, bottom)), true, false},
+      {QRect(QPoint(available.left(), mainFrame.bottom() + 1 + Gap), available.bottomRight()), false, false},
+      {QRect(available.topLeft(), QPoint(available.right(), mainFrame.top() - 1 - Gap)), false, true},
+      {QRect(available.topLeft(), QPoint(available.right(), tree.top() - 1 - Gap)), false, true},
+  };
+  auto placeIn = [&](const Room& room) {
+    const QSize size = preferred.boundedTo(room.area.size());
+    // Level with the main window (its top, or its left edge), moved into
+    // the room as far as needed.
+    int x = room.alignRight ? room.area.right() - size.width() + 1 : std::max(room.area.left(), mainFrame.left());
+    int y = room.alignBottom ? room.area.bottom() - size.height() + 1 : std::max(room.area.top(), mainFrame.top());
+    x = std::clamp(x, room.area.left(), std::max(room.area.left(), room.area.right() - size.width() + 1));
+    y = std::clamp(y, room.area.top(), std::max(room.area.top(), room.area.bottom() - size.height() + 1));
+    return QRect(QPoint(x, y), size);
+  };
+  const Room* largest = nullptr;
+  for (const Room& room : rooms) {
+    if (room.area.width() >= minimum.width() && room.area.height() >= minimum.height()) return placeIn(room);
+    if (room.area.isValid() && (!largest || static_cast<qint64>(room.area.width()) * room.area.height() >
+                                                static_cast<qint64>(largest->area.width()) * largest->area.height())) {
+      largest = &room;
+    }
+  }
+  return largest ? placeIn(*largest) : QRect(available.topLeft(), preferred.boundedTo(available.size()));
+}
+
 // ---------------------------------------------------------------- wiring
 
 ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceList& list,
                                  const SelectionState& selection, const Availability& availability)
     : QObject(&loop), main_(window), loop_(loop), list_(list), selection_(selection), availability_(availability) {
   // Free space above the logo: no control of the window lies there.
-  button_ = new QPushButton(QString::fromUtf8(CompareCaption), &window);
+  button_ = new QPushButton(toQString(CompareCaptionText), window.clientArea());
   button_->setObjectName(QStringLiteral("buttonCompare"));
-  button_->setGeometry(20, 1, 207, 18);
+  button_->setGeometry(CompareButtonPlace);
   QFont small = button_->font();
   small.setPointSize(8);
   button_->setFont(small);
   button_->setAutoDefault(false);
-  button_->setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab after the result tree, the last stop of the window.
+  button_->setFocusPolicy(Qt::StrongFocus);
+  QWidget::setTabOrder(window.treeOffers, button_);
   button_->setToolTip(QStringLiteral("Ctrl+U"));
   button_->show();
   connect(button_, &QPushButton::clicked, this, &ShiftComparer::toggle);
@@ -288,6 +502,10 @@ ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceLis
   auto* toggleKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), window_);
   connect(toggleKey, &QShortcut::activated, this, &ShiftComparer::toggle);
   connect(window_, &ShiftComparisonWindow::shiftChosen, this, &ShiftComparer::choose);
+  // Closed, it gives the keyboard back to the main window.
+  connect(window_, &ShiftComparisonWindow::hidden, this, [this] {
+    if (main_.isVisible()) main_.activateWindow();
+  });
 
   connect(&loop, &EventLoop::offersRecalculated, this, [this] { refresh(); });
   connect(&window, &MainWindow::closeRequested, this, [this] {
@@ -307,27 +525,37 @@ void ShiftComparer::toggle() {
     window_->close();
     return;
   }
+  update();
   if (!placed_) {
-    // Beside the main window when the screen has room, otherwise over the
-    // result tree.
+    // Beside the main window where the screen has room, never over the
+    // result tree. Its frame is taken to be as wide as the main window's.
     placed_ = true;
     const QRect frame = main_.frameGeometry();
+    const QMargins margins(main_.geometry().left() - frame.left(), main_.geometry().top() - frame.top(),
+                           frame.right() - main_.geometry().right(), frame.bottom() - main_.geometry().bottom());
     const QScreen* screen = main_.screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    const QPoint beside(frame.right() + 8, frame.top());
-    if (available.contains(QRect(beside, window_->size()))) {
-      window_->move(beside);
-    } else {
-      window_->move(main_.treeOffers->mapToGlobal(QPoint(0, 0)));
-    }
+    const QRect available = screen ? screen->availableGeometry() : frame;
+    const QRect tree(main_.treeOffers->mapToGlobal(QPoint(0, 0)), main_.treeOffers->size());
+    const QSize outer = window_->size().grownBy(margins);
+    const QSize least = window_->minimumSizeHint().expandedTo(QSize(320, 200)).grownBy(margins);
+    const QRect place = placeComparison(frame, tree, outer, least, available);
+    window_->resize(place.size().shrunkBy(margins).expandedTo(window_->minimumSizeHint()));
+    window_->move(place.topLeft());
   }
   window_->show();
   window_->raise();
-  refresh();
+  // The comparison takes the keyboard: no key reaches the main window's
+  // selectors while it is active.
+  window_->activateWindow();
+  window_->table()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void ShiftComparer::refresh() {
   if (!window_ || !window_->isVisible()) return;
+  update();
+}
+
+void ShiftComparer::update() {
   season_ = compareShifts(list_, selection_, availability_);
   window_->setSeason(season_, selection_.shift);
 }

@@ -21,6 +21,7 @@
 
 #include "app/event_loop.h"
 #include "app/main_window.h"
+#include "app/window_texts.h"
 #include "availability/availability.h"
 #include "offers/compare.h"
 #include "pricelist/model.h"
@@ -28,7 +29,12 @@
 
 namespace kalkulo {
 
-inline constexpr const char* CompareCaption = "Uporedi smene";
+// The button's place: above the logo, with room around it.
+inline const QRect CompareButtonPlace{52, 2, 143, 16};
+
+// The step between the marks of the chart's price scale for a highest price:
+// 1, 2, 2.5 or 5 times a power of ten, at most five steps up to the top.
+std::int64_t roundScaleStep(std::int64_t highest);
 
 // The lowest price per shift as bars, in season order; the cheapest bar in
 // its own colour, the shift now chosen outlined, shifts without a price
@@ -50,6 +56,24 @@ class ShiftPriceChart : public QWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  // The top of the price scale (a whole number of steps) and its step.
+  std::int64_t scaleTop() const;
+  std::int64_t scaleStep() const;
+
+  // The prices written above the bars: the cheapest and the chosen shift's
+  // first, then the others in season order; a label that would touch one
+  // already placed is left out.
+  struct ValueLabel {
+    int index;  // the shift's index in the season
+    QRect rect;
+    QString text;
+  };
+  std::vector<ValueLabel> valueLabels() const;
+
+  int barCount() const { return static_cast<int>(bars_.size()); }
+  // The shift and its price (or why it has none), for assistive technology.
+  QString barText(int index) const;
+
  signals:
   void shiftClicked(int index);
 
@@ -59,6 +83,7 @@ class ShiftPriceChart : public QWidget {
 
  private:
   struct Bar {
+    QString shift;  // the whole period
     QString label;  // the shift's start date
     std::optional<std::int64_t> price;
     QString gapNote;  // why there is no bar
@@ -66,7 +91,6 @@ class ShiftPriceChart : public QWidget {
     bool current = false;
   };
   QRect plotRect() const;
-  std::int64_t scaleTop() const;
 
   std::vector<Bar> bars_;
 };
@@ -89,6 +113,11 @@ class ShiftComparisonWindow : public QWidget {
  signals:
   // A row activated or a bar clicked: the index of the shift in the season.
   void shiftChosen(int index);
+  // Closed (by the user or the program).
+  void hidden();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
 
  private:
   QTableView* table_;
@@ -96,6 +125,15 @@ class ShiftComparisonWindow : public QWidget {
   QSortFilterProxyModel sorted_;
   ShiftPriceChart* chart_;
 };
+
+// Where the comparison window goes, as an outer frame in screen
+// coordinates: beside the main window's frame (right, then left) where the
+// available area has room for at least minimum, otherwise below it,
+// otherwise above it, and otherwise in the room above the result tree (tree:
+// its place on the screen); never over the tree. Its size is preferred, or
+// as much as the room holds. When no room holds minimum, the largest room.
+QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred, QSize minimum,
+                      const QRect& available);
 
 // Wires the comparison into the main window: the button "Uporedi smene"
 // above the logo, the shortcut Ctrl+U, and the window. Owned by the event
@@ -118,6 +156,7 @@ class ShiftComparer : public QObject {
   void refresh();
 
  private:
+  void update();
   void choose(int index);
 
   MainWindow& main_;

@@ -1,6 +1,6 @@
 # cmake -DOUT=file.cpp -DFILES=a|b -DNAMES=x|y -P embed_files.cmake
 # Writes every file as a byte array kalkulo::artwork::<name> with its size.
-set(body "// Generated from the PNG files in assets/; do not edit.\n#include <cstddef>\n\nnamespace kalkulo::artwork {\n")
+set(body "// Generated from files of the source tree (the artwork, the translations); do not edit.\n#include <cstddef>\n\nnamespace kalkulo::artwork {\n")
 string(REPLACE "|" ";" FILES "${FILES}")
 string(REPLACE "|" ";" NAMES "${NAMES}")
 list(LENGTH FILES count)

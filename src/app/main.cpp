@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/startup.h"
+#include "app/translations.h"
 #include "kalkulo_version.h"
 #include "platform/locations.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kalkulo: unknown option or argument '%s' (see kalkulo --help)\n", qtArgv[1]);
     return 2;
   }
+  kalkulo::installTranslations(app);
   // The program ends through its own event loop, not when a message box
   // shown before the window closes.
   app.setQuitOnLastWindowClosed(false);

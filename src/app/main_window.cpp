@@ -1,8 +1,12 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <QStyleFactory>
 
@@ -43,15 +47,73 @@ class WheelOnlyWithFocus : public QObject {
   }
 };
 
-QComboBox* dropDownList(QWidget* parent, const char* name, int x, int y, int w, int h, const QFont* font) {
+// A selector for assistive technology: named by its frame's caption (its
+// accessible name), its value the selected item. (Qt names a drop-down list
+// by its selected item on Linux and leaves its caption to a label relation,
+// which a frame that only draws does not give.)
+class NamedSelectorAccessible : public QAccessibleWidget {
+ public:
+  explicit NamedSelectorAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return combo()->accessibleName();
+    if (t == QAccessible::Value) return combo()->currentText();
+    return QAccessibleWidget::text(t);
+  }
+  int childCount() const override { return 1; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && child->object() == combo()->view() ? 0 : -1;
+  }
+  QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == showMenuAction() || name == pressAction()) {
+      combo()->showPopup();
+    } else {
+      QAccessibleWidget::doAction(name);
+    }
+  }
+
+ private:
+  QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* namedSelectorFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String("QComboBox") || !object || !object->isWidgetType()) return nullptr;
+  auto* combo = static_cast<QComboBox*>(object);
+  if (combo->accessibleName().isEmpty()) return nullptr;
+  return new NamedSelectorAccessible(combo);
+}
+
+// The open list as wide as its longest item (never narrower than the
+// control), with a scroll bar when it holds more items than it shows.
+void fitListToItems(QComboBox* combo) {
+  QAbstractItemView* list = combo->view();
+  const QFontMetrics metrics(list->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  const int scrollBar = combo->count() > combo->maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
+  list->setMinimumWidth(std::max(combo->width(), widest + scrollBar + 2 * list->frameWidth() + 16));
+}
+
+QComboBox* dropDownList(QWidget* parent, const char* name, int x, int y, int w, int h, const QFont* font,
+                        std::u16string_view caption) {
   auto* combo = place<QComboBox>(parent, name, x, y, w, h, font);
   combo->setFocusPolicy(Qt::StrongFocus);
   combo->installEventFilter(new WheelOnlyWithFocus(combo));
   combo->setEditable(false);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setMaxVisibleItems(16);
-  // The list opens below the control, as a plain list.
+  // The list opens below the control, as a plain list; names are never
+  // shortened in it.
   combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  combo->view()->setTextElideMode(Qt::ElideNone);
+  combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, combo, [combo] { fitListToItems(combo); });
+  QObject::connect(combo->model(), &QAbstractItemModel::rowsRemoved, combo, [combo] { fitListToItems(combo); });
+  // Assistive technology names the selector by its frame's caption.
+  if (!caption.empty()) combo->setAccessibleName(toQString(caption));
   return combo;
 }
 
@@ -76,14 +138,21 @@ void addItems(QComboBox* combo, std::initializer_list<const char*> items) {
 
 }  // namespace
 
-MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int height) : QWidget(nullptr) {
+MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int height)
+    : QWidget(nullptr), clientSize_(width, height) {
+  static const bool selectorsNamed = [] {
+    QAccessible::installFactory(namedSelectorFactory);
+    return true;
+  }();
+  Q_UNUSED(selectorsNamed);
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(toQString(AppTitle));
   setWindowIcon(programIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(width, height);
-  // The screen that holds the wanted corner, or the primary one.
+  // The screen that holds the wanted corner, or the primary one. The frame
+  // is counted once it is known (showEvent, moveEvent).
   const QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (screen) {
@@ -92,32 +161,47 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
     move(left, top);
   }
 
+  // The controls stand on the client area, which scrolls when the screen
+  // is smaller than the window; it fills the window exactly otherwise.
+  scrollClient_ = new QScrollArea(this);
+  scrollClient_->setObjectName(QStringLiteral("scrollClient"));
+  scrollClient_->setFrameShape(QFrame::NoFrame);
+  scrollClient_->setFocusPolicy(Qt::NoFocus);
+  scrollClient_->setGeometry(0, 0, width, height);
+  client_ = new QWidget;
+  client_->setObjectName(QStringLiteral("clientArea"));
+  client_->setFixedSize(width, height);
+  scrollClient_->setWidget(client_);
+  QWidget* const area = client_;
+
   const QFont* controls = &fonts.controls;
   const QFont* captions = &fonts.captions;
   const QFont* none = nullptr;
 
-  buttonTransport = place<QPushButton>(this, "buttonTransport", 410, 40, 130, 30, controls);
+  buttonTransport = place<QPushButton>(area, "buttonTransport", 410, 40, 130, 30, controls);
   buttonTransport->setText(toQString(OwnTransportCaption));
   buttonTransport->setAutoDefault(false);
-  comboResort = dropDownList(this, "comboResort", 600, 40, 130, 30, controls);
-  comboHouse = dropDownList(this, "comboHouse", 600, 110, 130, 30, controls);
-  comboMonth = dropDownList(this, "comboMonth", 790, 40, 130, 30, controls);
-  comboShift = dropDownList(this, "comboShift", 790, 110, 130, 30, controls);
-  frameGroupAccommodation = frame(this, "frameGroupAccommodation", 580, 10, 170, 150, {}, none);
-  frameGroupPeriod = frame(this, "frameGroupPeriod", 770, 10, 170, 150, {}, none);
-  frameGroupTransport = frame(this, "frameGroupTransport", 390, 10, 170, 150, {}, none);
-  frameAdults = frame(this, "frameAdults", 250, 10, 110, 50, toQString(AdultsCaption), captions);
-  comboDeparture = dropDownList(this, "comboDeparture", 410, 110, 130, 30, controls);
-  frameChildren6to12 = frame(this, "frameChildren6to12", 250, 60, 110, 50, toQString(Children6to12Caption), captions);
-  frameChildrenUnder6 = frame(this, "frameChildrenUnder6", 250, 110, 110, 50, toQString(ChildrenUnder6Caption), captions);
-  frameTransport = frame(this, "frameTransport", 400, 20, 150, 60, toQString(TransportCaption), captions);
-  frameDeparture = frame(this, "frameDeparture", 400, 90, 150, 60, toQString(DepartureCaption), captions);
-  frameResort = frame(this, "frameResort", 590, 20, 150, 60, toQString(ResortCaption), captions);
-  frameHouse = frame(this, "frameHouse", 590, 90, 150, 60, toQString(HouseCaption), captions);
-  frameMonth = frame(this, "frameMonth", 780, 20, 150, 70, QStringLiteral("Mesec"), captions);
-  frameShift = frame(this, "frameShift", 780, 90, 150, 60, toQString(ShiftCaption), captions);
+  buttonTransport->setAccessibleDescription(toQString(TransportCaption));
+  comboResort = dropDownList(area, "comboResort", 600, 40, 130, 30, controls, ResortCaption);
+  comboHouse = dropDownList(area, "comboHouse", 600, 110, 130, 30, controls, HouseCaption);
+  comboMonth = dropDownList(area, "comboMonth", 790, 40, 130, 30, controls, MonthCaption);
+  comboShift = dropDownList(area, "comboShift", 790, 110, 130, 30, controls, ShiftCaption);
+  frameGroupAccommodation = frame(area, "frameGroupAccommodation", 580, 10, 170, 150, {}, none);
+  frameGroupPeriod = frame(area, "frameGroupPeriod", 770, 10, 170, 150, {}, none);
+  frameGroupTransport = frame(area, "frameGroupTransport", 390, 10, 170, 150, {}, none);
+  frameAdults = frame(area, "frameAdults", 250, 10, 110, 50, toQString(AdultsCaption), captions);
+  comboDeparture = dropDownList(area, "comboDeparture", 410, 110, 130, 30, controls, DepartureCaption);
+  frameChildren6to12 = frame(area, "frameChildren6to12", 250, 60, 110, 50, toQString(Children6to12Caption), captions);
+  frameChildrenUnder6 = frame(area, "frameChildrenUnder6", 250, 110, 110, 50, toQString(ChildrenUnder6Caption), captions);
+  frameTransport = frame(area, "frameTransport", 400, 20, 150, 60, toQString(TransportCaption), captions);
+  frameDeparture = frame(area, "frameDeparture", 400, 90, 150, 60, toQString(DepartureCaption), captions);
+  frameResort = frame(area, "frameResort", 590, 20, 150, 60, toQString(ResortCaption), captions);
+  frameHouse = frame(area, "frameHouse", 590, 90, 150, 60, toQString(HouseCaption), captions);
+  frameMonth = frame(area, "frameMonth", 780, 20, 150, 70, toQString(MonthCaption), captions);
+  frameShift = frame(area, "frameShift", 780, 90, 150, 60, toQString(ShiftCaption), captions);
 
-  treeOffers = place<QTreeWidget>(this, "treeOffers", 10, 170, 950, 420, controls);
+  treeOffers = place<QTreeWidget>(area, "treeOffers", 10, 170, 950, 420, controls);
+  treeOffers->setAccessibleName(toQString(OffersName));
   treeOffers->setHeaderHidden(true);
   treeOffers->setColumnCount(1);
   treeOffers->setRootIsDecorated(true);
@@ -138,19 +222,26 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   treeOffers->setPalette(palette);
 
-  comboAdults = dropDownList(this, "comboAdults", 300, 30, 50, 20, none);
+  comboAdults = dropDownList(area, "comboAdults", 300, 30, 50, 20, none, AdultsCaption);
   addItems(comboAdults, {"6", "5", "4", "3", "2", "1"});
-  comboChildren6to12 = dropDownList(this, "comboChildren6to12", 300, 80, 50, 20, none);
+  comboChildren6to12 = dropDownList(area, "comboChildren6to12", 300, 80, 50, 20, none, Children6to12Caption);
   addItems(comboChildren6to12, {"3", "2", "1", "0"});
-  comboChildrenUnder6 = dropDownList(this, "comboChildrenUnder6", 300, 130, 50, 20, none);
+  comboChildrenUnder6 = dropDownList(area, "comboChildrenUnder6", 300, 130, 50, 20, none, ChildrenUnder6Caption);
   addItems(comboChildrenUnder6, {"3", "2", "1", "0"});
 
-  imageLogo = place<QLabel>(this, "imageLogo", 20, 20, 207, 135, none);
+  imageLogo = place<QLabel>(area, "imageLogo", 20, 20, 207, 135, none);
   imageLogo->setTextFormat(Qt::PlainText);
+  imageLogo->setAccessibleName(toQString(LogoName));
 
   offerView = new OfferView(*treeOffers, *this);
 
-  textDisclaimer = place<QLabel>(this, "textDisclaimer", 650, 590, 320, 10, &fonts.note);
+  // Tab follows the screen from left to right: the party, transport and
+  // departure, accommodation, period, then the result tree.
+  QWidget* const order[] = {comboAdults, comboChildren6to12, comboChildrenUnder6, buttonTransport, comboDeparture,
+                            comboResort,  comboHouse,         comboMonth,          comboShift,      treeOffers};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  textDisclaimer = place<QLabel>(area, "textDisclaimer", 650, 590, 320, 10, &fonts.note);
   textDisclaimer->setTextFormat(Qt::PlainText);
   textDisclaimer->setText(toQString(Disclaimer));
   // At 6 pt the sentence is wider than the 320 pixels it is given, and from
@@ -162,7 +253,7 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
     textDisclaimer->setGeometry(right - needed, 590, needed, 10);
   }
 
-  textStatus = place<QLabel>(this, "textStatus", StatusLeft, 590,
+  textStatus = place<QLabel>(area, "textStatus", StatusLeft, 590,
                              std::max(0, textDisclaimer->x() - StatusGap - StatusLeft), 10, &fonts.note);
   textStatus->setTextFormat(Qt::PlainText);
 }
@@ -195,10 +286,37 @@ void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
+  fitToScreen();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A window manager frames the window only after it is shown: the first
+  // time its frame is known, the whole frame is fitted to the screen.
+  if (placed_ && !framed_ && frameGeometry() != geometry()) {
+    framed_ = true;
+    fitToScreen();
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (scrollClient_) scrollClient_->setGeometry(rect());
+}
+
+void MainWindow::fitToScreen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
+  const QRect available = screen->availableGeometry();
   const QRect frame = frameGeometry();
-  const QPoint at = placeOnScreen(frame.topLeft(), frame.size(), screen->availableGeometry());
+  const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                         frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+  // A screen smaller than the window: the window as large as the screen
+  // allows, its client area scrolling inside it.
+  const QSize size = clientSize_.boundedTo(available.size().shrunkBy(margins)).expandedTo(QSize(1, 1));
+  if (size != this->size()) setFixedSize(size);
+  const QSize outer = size.grownBy(margins);
+  const QPoint at = placeOnScreen(frame.topLeft(), outer, available);
   if (at != frame.topLeft()) move(at);
 }
 

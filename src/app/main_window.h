@@ -7,10 +7,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include "app/fonts.h"
+#include "app/window_texts.h"
 #include "offers/offer_text.h"
 #include "pricelist/selection.h"
 
@@ -73,18 +75,34 @@ class MainWindow : public QWidget {
   // The result tree's offers, copy, print and save (not a control).
   OfferView* offerView;
 
+  // The client area that holds the controls (their parent), and the scroll
+  // area around it, which scrolls only when the screen is smaller than the
+  // window.
+  QWidget* clientArea() const { return client_; }
+  QScrollArea* scrollClient() const { return scrollClient_; }
+
  signals:
   // The user closed the window; the event loop ends at once.
   void closeRequested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // The first time the window is shown its frame is known: if the frame
-  // reaches past the available screen area, the window moves inside it.
+  // When the window is first shown, and again when a window manager has
+  // framed it: if the frame reaches past the available screen area, the
+  // window moves inside it, and on a screen too small for it the window
+  // shrinks to the screen and its client area scrolls.
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void fitToScreen();
+
+  QSize clientSize_;
+  QScrollArea* scrollClient_ = nullptr;
+  QWidget* client_ = nullptr;
   bool placed_ = false;
+  bool framed_ = false;
 };
 
 // Where a window of the given outer size goes: at wanted when it fits the

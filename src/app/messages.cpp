@@ -264,6 +264,15 @@ void showMessage(QWidget* owner, MessageKind kind, std::u16string_view text) {
   box.exec();
 }
 
+std::u16string sheetSaveFailureText(bool cannotCreate, std::u16string_view folder, std::u16string_view fileName) {
+  if (cannotCreate) {
+    return u"Ponuda nije sačuvana: u fascikli " + std::u16string(folder) + u" nije moguće napraviti datoteku " +
+           std::u16string(fileName) + u".";
+  }
+  return u"Ponuda nije sačuvana: upisivanje datoteke " + std::u16string(folder) + u"/" + std::u16string(fileName) +
+         u" nije uspelo.";
+}
+
 std::u16string settingsNotFoundText(const std::vector<std::filesystem::path>& tried) {
   std::u16string text = u"Datoteka sa podešavanjima nije pronađena ni na jednom od ovih mesta:\n";
   for (const std::filesystem::path& place : tried) {

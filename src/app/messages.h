@@ -113,6 +113,10 @@ enum class MessageKind {
 // (before the window exists).
 void showMessage(QWidget* owner, MessageKind kind, std::u16string_view text);
 
+// An offer sheet not saved: the folder would not let the file be made
+// (cannotCreate), or writing it failed.
+std::u16string sheetSaveFailureText(bool cannotCreate, std::u16string_view folder, std::u16string_view fileName);
+
 // No settings file in any of the places looked at (each named on a line).
 std::u16string settingsNotFoundText(const std::vector<std::filesystem::path>& tried);
 // The per-user folder of the local copy cannot be made.

@@ -12,6 +12,7 @@
 
 #include "app/artwork.h"
 #include "app/qt_text.h"
+#include "app/window_texts.h"
 #include "platform/text.h"
 #include "pricelist/header.h"
 
@@ -26,17 +27,12 @@ constexpr double SideMarginMm = 18.0;
 constexpr double TopMarginMm = 14.0;
 constexpr double BottomMarginMm = 14.0;
 constexpr double LogoWidthMm = 38.0;
-constexpr double PriceColumnMm = 28.0;  // the lowest price of each offer, right-aligned
+constexpr double PriceColumnMm = 28.0;  // each line's own price, right-aligned
 constexpr double IndentMm = 6.0;        // per depth of a line
 constexpr double OfferGapMm = 2.5;
 constexpr double FooterMm = 7.0;        // room for the page number above the bottom margin
 
 const QColor SoldColour{150, 150, 150};
-
-constexpr std::u16string_view SheetTitle = u"Ponuda";
-constexpr std::u16string_view IssueDateCaption = u"Datum izdavanja";
-constexpr std::u16string_view PageCaption = u"Strana";
-constexpr std::u16string_view PageOfCaption = u"od";
 
 QFont sheetFont(double points, bool bold = false) {
   QFont font(QStringLiteral("Arial"));
@@ -81,7 +77,7 @@ struct PlacedLine {
   int page = 0;
   QPointF at;
   Paragraph text;
-  QString price;  // the offer's lowest price, on its first line only
+  QString price;  // the line's own price (a unit's, a discount's final price)
   bool sold = false;
 };
 
@@ -130,10 +126,7 @@ class SheetPainter {
   // The web address stands out; the dates below it are smaller.
   static QFont rightBlockFont(bool webAddress) { return sheetFont(webAddress ? 11 : 9, webAddress); }
 
-  std::u16string_view house() const {
-    static const OfferListing none;
-    return namedHouse(sheet_.listing ? *sheet_.listing : none, sheet_.offers, sheet_.context.selection);
-  }
+  std::u16string_view house() const { return namedHouse(sheet_.listing, sheet_.offers, sheet_.context.selection); }
 
   // The header's height from the top of the page; lays out its texts.
   qreal measureHeader() {
@@ -205,7 +198,7 @@ class SheetPainter {
   }
 
   // The body's lines of one offer (or the advice lines).
-  std::vector<PlacedLine> block(const std::vector<OfferItem>& items, const QString& price) {
+  std::vector<PlacedLine> block(const std::vector<OfferItem>& items) {
     std::vector<PlacedLine> out;
     const QFont font = sheetFont(10);
     for (const OfferItem& item : items) {
@@ -215,7 +208,7 @@ class SheetPainter {
                          item.finalPriceAt == std::u16string::npos ? -1 : static_cast<qsizetype>(item.finalPriceAt));
       line.at = QPointF(left_ + indent, 0);
       line.sold = item.sold;
-      if (out.empty()) line.price = price;
+      if (item.price) line.price = toQString(moneyText(*item.price));
       out.push_back(std::move(line));
     }
     return out;
@@ -248,16 +241,12 @@ class SheetPainter {
     };
     const bool byBus = sheet_.context.selection.byBus;
     bool any = false;
-    if (sheet_.listing) {
-      for (const std::size_t index : sheet_.offers) {
-        if (index >= sheet_.listing->offers.size()) continue;
-        const Offer& offer = sheet_.listing->offers[index];
-        const std::optional<std::int64_t> lowest = offer.lowestPrice();
-        putBlock(block(standaloneOfferItems(offer, byBus), lowest ? toQString(moneyText(*lowest)) : QString()));
-        any = true;
-      }
+    for (const std::size_t index : sheet_.offers) {
+      if (index >= sheet_.listing.offers.size()) continue;
+      putBlock(block(standaloneOfferItems(sheet_.listing.offers[index], byBus)));
+      any = true;
     }
-    if (!any) putBlock(block(offerItems(OfferListing{}, byBus), QString()));
+    if (!any) putBlock(block(offerItems(OfferListing{}, byBus)));
     disclaimer_ = layOut(toQString(Disclaimer), sheetFont(8), &device_, width());
     y += mm(3);
     if (y > headerBottom && y + disclaimer_.height > bodyBottom_) {
@@ -289,10 +278,8 @@ class SheetPainter {
 std::u16string issueDateToday() { return fromQString(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))); }
 
 QString offerSheetFileName(const OfferSheet& sheet) {
-  static const OfferListing none;
   const SelectionState& s = sheet.context.selection;
-  return toQString(sheetFileName(s.resort, namedHouse(sheet.listing ? *sheet.listing : none, sheet.offers, s),
-                                 s.shift, u"pdf"));
+  return toQString(sheetFileName(s.resort, namedHouse(sheet.listing, sheet.offers, s), s.shift, u"pdf"));
 }
 
 int paintOfferSheet(QPagedPaintDevice& device, const OfferSheet& sheet) {

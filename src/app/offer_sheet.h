@@ -1,6 +1,7 @@
 // The offer sheet: an A4 page for the customer with the agency's logo and
 // web address, the dates of issue and of the price list, the selection, the
-// offers with their final prices in bold, and the disclaimer. A listing
+// offers with their final prices in bold and each line's own price in a
+// column at the right, and the disclaimer. A listing
 // longer than a page goes on over further pages, each with the header.
 #pragma once
 
@@ -15,9 +16,12 @@
 
 namespace kalkulo {
 
+// What a sheet prints, owned by the sheet: a listing replaced meanwhile (the
+// availability refresh while the print or save dialog is open) changes
+// nothing on it.
 struct OfferSheet {
   QuoteContext context;
-  const OfferListing* listing = nullptr;
+  OfferListing listing;
   std::vector<std::size_t> offers;  // indices into listing; none: the two advice lines
   std::u16string webHost;           // the agency's web address; no line when empty
   std::u16string issueDate;         // DD.MM.YYYY

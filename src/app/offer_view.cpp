@@ -13,12 +13,15 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStyle>
+#include <algorithm>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/offer_tree.h"
 #include "app/qt_text.h"
+#include "app/window_texts.h"
 #include "platform/text.h"
 
 namespace kalkulo {
@@ -56,32 +59,30 @@ TreeState captureState(QTreeWidget& tree) {
   return state;
 }
 
-std::u16string saveFailureText(SheetSaveOutcome outcome, const QString& file) {
-  const QFileInfo info(file);
-  if (outcome == SheetSaveOutcome::CannotCreate) {
-    return u"Ponuda nije sa\u010Duvana: u fascikli " + fromQString(QDir::toNativeSeparators(info.absolutePath())) +
-           u" nije mogu\u0107e napraviti datoteku " + fromQString(info.fileName()) + u".";
-  }
-  return u"Ponuda nije sa\u010Duvana: upisivanje datoteke " +
-         fromQString(QDir::toNativeSeparators(info.absoluteFilePath())) + u" nije uspelo.";
-}
-
 }  // namespace
 
 OfferView::OfferView(QTreeWidget& tree, QWidget& window) : QObject(&window), tree_(tree), window_(window) {
-  // The texts fill the width; the lowest price stands right-aligned at the
-  // right edge.
+  // The texts fill the width, or more: a line wider than the view is never
+  // cut, the tree scrolls sideways instead. Each line's own price stands
+  // right-aligned after the texts.
   tree_.setColumnCount(2);
+  tree_.setHeaderLabels({toQString(OfferColumnName), toQString(PriceColumnName)});
   QHeaderView* header = tree_.header();
   header->setStretchLastSection(false);
-  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(0, QHeaderView::Fixed);
   header->setSectionResizeMode(PriceColumn, QHeaderView::Fixed);
   header->resizeSection(PriceColumn, PriceColumnWidth);
+  tree_.setTextElideMode(Qt::ElideNone);
+  tree_.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  tree_.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The view's width changes when the vertical scroll bar comes or goes.
+  tree_.viewport()->installEventFilter(this);
+  fitColumns();
   tree_.setFocusPolicy(Qt::StrongFocus);
   tree_.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&tree_, &QWidget::customContextMenuRequested, this, &OfferView::showContextMenu);
 
-  auto action = [this](const char16_t* text, const QKeySequence& keys, void (OfferView::*run)()) {
+  auto action = [this](std::u16string_view text, const QKeySequence& keys, void (OfferView::*run)()) {
     auto* a = new QAction(toQString(text), this);
     if (!keys.isEmpty()) {
       a->setShortcut(keys);
@@ -91,11 +92,17 @@ OfferView::OfferView(QTreeWidget& tree, QWidget& window) : QObject(&window), tre
     connect(a, &QAction::triggered, this, run);
     return a;
   };
-  copyOfferAction = action(u"Kopiraj ponudu", QKeySequence::Copy, &OfferView::copyOffer);
-  copyAllAction = action(u"Kopiraj sve ponude", {}, &OfferView::copyAll);
-  printAction = action(u"\u0160tampaj ponudu...", QKeySequence(Qt::CTRL | Qt::Key_P), &OfferView::printSheet);
-  saveAction = action(u"Sa\u010Duvaj ponudu kao PDF...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-                      &OfferView::saveSheet);
+  copyOfferAction = action(CopyOfferCaption, QKeySequence::Copy, &OfferView::copyOffer);
+  copyAllAction = action(CopyAllCaption, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &OfferView::copyAll);
+  printAction = action(PrintCaption, QKeySequence(Qt::CTRL | Qt::Key_P), &OfferView::printSheet);
+  saveAction = action(SaveCaption, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &OfferView::saveSheet);
+  // The context menu from the keyboard: Shift+F10 or the Menu key, at the
+  // current line.
+  auto* menuKey = new QAction(this);
+  menuKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+  menuKey->setShortcutContext(Qt::WidgetShortcut);
+  tree_.addAction(menuKey);
+  connect(menuKey, &QAction::triggered, this, [this] { openContextMenu(std::nullopt); });
 
   saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (saveFolder_.isEmpty() || !QDir(saveFolder_).exists()) saveFolder_ = QDir::homePath();
@@ -127,28 +134,35 @@ int OfferView::show(OfferListing listing, const SelectionState& selection, const
   std::size_t lastOffer = static_cast<std::size_t>(-1);
   int line = 0;
   const bool listsOffers = !listing_.nothingFits();
+  const QFontMetrics metrics(tree_.font());
+  widest_ = 0;
   drawOffers(tree_, items, [&](QTreeWidgetItem& item, std::size_t index) {
-    if (!listsOffers) return;
     const OfferItem& offerItem = items[index];
+    // The whole line is its tooltip, wherever the pointer rests on it.
+    const QString text = item.text(0);
+    item.setToolTip(0, text);
+    item.setToolTip(PriceColumn, text);
+    widest_ = std::max(widest_, tree_.indentation() * (offerItem.depth + 1) + metrics.horizontalAdvance(text));
+    if (!listsOffers) return;
     const Offer& offer = listing_.offers[offerItem.offer];
     line = offerItem.offer == lastOffer ? line + 1 : 0;
     lastOffer = offerItem.offer;
     const QString key = units[offerItem.offer] + QLatin1Char('#') + QString::number(line);
     item.setData(0, OfferRole, static_cast<qulonglong>(offerItem.offer));
     item.setData(0, KeyRole, key);
-    if (offerItem.depth == 0 && offer.unitLineShown) {
-      if (const std::optional<std::int64_t> lowest = offer.lowestPrice()) {
-        item.setText(PriceColumn, toQString(moneyText(*lowest)));
-        item.setTextAlignment(PriceColumn, Qt::AlignRight | Qt::AlignVCenter);
-        item.setFont(PriceColumn, bold);
-        if (offer.sold) item.setForeground(PriceColumn, sold);
-      }
+    if (offerItem.price) {
+      item.setText(PriceColumn, toQString(moneyText(*offerItem.price)));
+      item.setTextAlignment(PriceColumn, Qt::AlignRight | Qt::AlignVCenter);
+      item.setFont(PriceColumn, bold);
+      if (offer.sold) item.setForeground(PriceColumn, sold);
     }
     if (before.expanded.contains(key)) toExpand.push_back(&item);
     if (!before.current.isEmpty() && key == before.current) current = &item;
   });
+  fitColumns();
   for (QTreeWidgetItem* item : toExpand) item->setExpanded(true);
-  if (current) tree_.setCurrentItem(current, 0, QItemSelectionModel::ClearAndSelect);
+  // The highlight covers the whole line, the price too.
+  if (current) tree_.setCurrentItem(current, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (units == unitsBefore && !units.empty()) {
     // The scroll range follows the items only after a layout pass.
     tree_.doItemsLayout();
@@ -157,6 +171,19 @@ int OfferView::show(OfferListing listing, const SelectionState& selection, const
     tree_.scrollToItem(current);
   }
   return static_cast<int>(items.size());
+}
+
+void OfferView::fitColumns() {
+  // The text column is as wide as the view leaves beside the price, or as its
+  // widest line needs (with the item's margins) when that is more.
+  const int margins = 2 * (tree_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree_) + 1) + 8;
+  const int room = tree_.viewport()->width() - PriceColumnWidth;
+  tree_.header()->resizeSection(0, std::max(room, widest_ + margins));
+}
+
+bool OfferView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_.viewport() && event->type() == QEvent::Resize) fitColumns();
+  return QObject::eventFilter(watched, event);
 }
 
 std::optional<std::size_t> OfferView::currentOffer() const {
@@ -180,9 +207,12 @@ std::u16string OfferView::listingText() const { return offersText(listing_, allO
 OfferSheet OfferView::sheet() const {
   OfferSheet sheet;
   sheet.context = context_;
-  sheet.listing = &listing_;
+  // The sheet's own copy of the offers it prints.
   const std::optional<std::size_t> offer = currentOffer();
-  sheet.offers = offer ? std::vector<std::size_t>{*offer} : freeOffers(listing_);
+  for (const std::size_t index : offer ? std::vector<std::size_t>{*offer} : freeOffers(listing_)) {
+    sheet.offers.push_back(sheet.listing.offers.size());
+    sheet.listing.offers.push_back(listing_.offers[index]);
+  }
   sheet.webHost = webHost_;
   sheet.issueDate = issueDateToday();
   return sheet;
@@ -208,11 +238,11 @@ void OfferView::printSheet() {
 
 void OfferView::saveSheet() {
   const OfferSheet content = sheet();
-  QFileDialog dialog(&window_, toQString(u"Sa\u010Duvaj ponudu kao PDF"));
+  QFileDialog dialog(&window_, toQString(SaveDialogTitle));
   dialog.setObjectName(QStringLiteral("saveOfferDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+  dialog.setNameFilter(toQString(PdfFilter));
   dialog.setDefaultSuffix(QStringLiteral("pdf"));
   dialog.setDirectory(saveFolder_);
   dialog.selectFile(offerSheetFileName(content));
@@ -221,14 +251,28 @@ void OfferView::saveSheet() {
   const QString file = dialog.selectedFiles().constFirst();
   const SheetSaveOutcome outcome = saveOfferSheetPdf(file, content);
   if (outcome != SheetSaveOutcome::Saved) {
-    showMessage(&window_, MessageKind::Problem, saveFailureText(outcome, file));
+    const QFileInfo info(file);
+    showMessage(&window_, MessageKind::Problem,
+                sheetSaveFailureText(outcome == SheetSaveOutcome::CannotCreate,
+                                     fromQString(QDir::toNativeSeparators(info.absolutePath())),
+                                     fromQString(info.fileName())));
     return;
   }
   saveFolder_ = QFileInfo(file).absolutePath();
 }
 
-void OfferView::showContextMenu(const QPoint& position) {
-  if (QTreeWidgetItem* item = tree_.itemAt(position)) tree_.setCurrentItem(item);
+void OfferView::showContextMenu(const QPoint& position) { openContextMenu(position); }
+
+void OfferView::openContextMenu(std::optional<QPoint> position) {
+  if (position) {
+    if (QTreeWidgetItem* item = tree_.itemAt(*position)) tree_.setCurrentItem(item);
+  } else {
+    // From the keyboard: below the current line, or at the tree's corner.
+    const QRect line = tree_.currentItem() ? tree_.visualItemRect(tree_.currentItem()) : QRect();
+    position = line.isValid() && tree_.viewport()->rect().intersects(line)
+                   ? QPoint(std::max(line.left(), 0) + 16, line.bottom())
+                   : QPoint(4, 4);
+  }
   copyOfferAction->setEnabled(currentOffer().has_value());
   QMenu menu(&tree_);
   menu.setObjectName(QStringLiteral("offerMenu"));
@@ -237,7 +281,7 @@ void OfferView::showContextMenu(const QPoint& position) {
   menu.addSeparator();
   menu.addAction(printAction);
   menu.addAction(saveAction);
-  menu.exec(tree_.viewport()->mapToGlobal(position));
+  menu.exec(tree_.viewport()->mapToGlobal(*position));
   copyOfferAction->setEnabled(true);
 }
 

@@ -1,5 +1,6 @@
-// The result tree as the agent's tool: the listed offers with each unit's
-// lowest price in a second column; which nodes were open, the current item
+// The result tree as the agent's tool: the listed offers with each line's
+// own price in a second column (a unit's price, a discount's final price),
+// every line whole (the tree scrolls sideways, the full line is its tooltip); which nodes were open, the current item
 // and the scroll position kept across recalculations; copying an offer or
 // the whole listing, printing the offer sheet and saving it as a PDF, from
 // the context menu and by shortcut.
@@ -57,7 +58,7 @@ class OfferView : public QObject {
   OfferSheet sheet() const;
 
   QAction* copyOfferAction;  // "Kopiraj ponudu", Ctrl+C
-  QAction* copyAllAction;    // "Kopiraj sve ponude"
+  QAction* copyAllAction;    // "Kopiraj sve ponude", Ctrl+Shift+C
   QAction* printAction;      // "Štampaj ponudu...", Ctrl+P
   QAction* saveAction;       // "Sačuvaj ponudu kao PDF...", Ctrl+Shift+S
 
@@ -67,6 +68,12 @@ class OfferView : public QObject {
   void printSheet();
   void saveSheet();
   void showContextMenu(const QPoint& position);
+  // The menu at a point of the viewport, or from the keyboard at the
+  // current line.
+  void openContextMenu(std::optional<QPoint> position);
+  // The text column as wide as the view allows or its widest line needs.
+  void fitColumns();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QTreeWidget& tree_;
   QWidget& window_;
@@ -74,6 +81,7 @@ class OfferView : public QObject {
   QuoteContext context_;
   std::u16string webHost_;
   QString saveFolder_;  // where the save dialog opens; the last folder saved into
+  int widest_ = 0;      // the widest line's indent and text, in pixels
 };
 
 }  // namespace kalkulo

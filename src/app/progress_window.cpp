@@ -7,12 +7,13 @@
 #include "app/artwork.h"
 #include "app/messages.h"
 #include "app/qt_text.h"
+#include "pricelist/format.h"
 
 namespace kalkulo {
 
 StartupWaitWindow::StartupWaitWindow(const Fonts& fonts) : QWidget(nullptr) {
   setObjectName(QStringLiteral("startupWaitWindow"));
-  setWindowTitle(QStringLiteral("Veluna Kalkulo"));
+  setWindowTitle(toQString(AppTitle));
   setWindowIcon(programIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(360, 200);

@@ -42,6 +42,13 @@ struct SeasonComparison {
   // The shift with the lowest price (the first on a tie); none when no shift
   // has one.
   std::optional<std::size_t> cheapest;
+
+  // Whether shift i has the lowest price: the first cheapest and every shift
+  // tied with it.
+  bool isCheapest(std::size_t i) const {
+    return cheapest && i < shifts.size() && shifts[i].lowestPrice &&
+           *shifts[i].lowestPrice == *shifts[*cheapest].lowestPrice;
+  }
 };
 
 // selection.shift is not read: every shift of the season is listed in turn.

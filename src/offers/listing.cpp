@@ -228,7 +228,7 @@ void appendOfferItems(const Offer& offer, bool byBus, std::size_t index, std::ve
     std::u16string line = unitName(offer);
     line.append(byBus ? u", sa prevozom ko\u0161ta: " : u" ko\u0161ta: ");
     line.append(moneyText(offer.price));
-    out.push_back({0, std::move(line), sold, index});
+    out.push_back({0, std::move(line), sold, index, std::u16string::npos, offer.price});
   }
   // Without its unit line the entries still go in at their own depths, so
   // they hang under the unit listed before.
@@ -243,7 +243,7 @@ void appendOfferItems(const Offer& offer, bool byBus, std::size_t index, std::ve
                                                              : u"% po osobi. Kona\u010Dna cena: ");
         const std::size_t priceAt = line.size();
         line.append(moneyText(entry.finalPrice));
-        out.push_back({1, std::move(line), sold, index, priceAt});
+        out.push_back({1, std::move(line), sold, index, priceAt, entry.finalPrice});
       } else {
         out.push_back({2, std::u16string(piece), sold, index});
       }

@@ -76,6 +76,9 @@ struct OfferItem {
   // Where the final price ("378€") begins in text, on a discount line; npos
   // on every other line.
   std::size_t finalPriceAt = std::u16string::npos;
+  // The line's own price: the unit's price on its unit line, the final price
+  // on a discount's first line; none on every other line.
+  std::optional<std::int64_t> price{};
 
   friend bool operator==(const OfferItem& a, const OfferItem& b) {
     return a.depth == b.depth && a.text == b.text && a.sold == b.sold;

@@ -67,6 +67,14 @@ std::vector<OfferItem> standaloneOfferItems(const Offer& offer, bool byBus) {
     items.push_back({0, unitName(offer), offer.sold, 0});
   }
   appendOfferItems(offer, byBus, 0, items);
+  // A unit line without a status begins with the blank that separates the
+  // status in the tree; standing alone it has nothing to separate.
+  for (OfferItem& item : items) {
+    if (item.depth == 0 && !item.text.empty() && item.text.front() == u' ') {
+      item.text.erase(0, 1);
+      if (item.finalPriceAt != std::u16string::npos) --item.finalPriceAt;
+    }
+  }
   return items;
 }
 

@@ -50,9 +50,10 @@ std::vector<std::u16string> selectionLines(const QuoteContext& context, std::u16
 // "Datum cenovnika: <date>".
 std::u16string priceListDateLine(std::u16string_view date);
 
-// One offer's lines, as the tree shows them; an offer without a unit line of
-// its own gets its name (unitName) at depth 0 first, so that its discount
-// lines are never read as another unit's.
+// One offer's lines, as the tree shows them but without the blank that
+// begins a unit line without a status; an offer without a unit line of its
+// own gets its name (unitName) at depth 0 first, so that its discount lines
+// are never read as another unit's.
 std::vector<OfferItem> standaloneOfferItems(const Offer& offer, bool byBus);
 
 // The house an offer or sheet names: the offer's own house for one offer,

@@ -88,4 +88,15 @@ ftptest::FtpServer serveSample(const std::filesystem::path& root);
 // The sample price list with its first line replaced.
 std::string sampleWithHeader(std::string_view headerLine);
 
+// A text as one word of a shell command, in single quotes.
+std::string shellQuoted(const std::string& text);
+
+// A shell command's output (standard output; add 2>&1 for both) and how it
+// ended: exitCode is -1 when it did not exit normally.
+struct ShellRun {
+  std::string output;
+  int exitCode = -1;
+};
+ShellRun runShell(const std::string& command);
+
 }  // namespace kalkulo::apptest

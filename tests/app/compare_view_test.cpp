@@ -1,6 +1,7 @@
 // "Uporedi smene": the button and shortcut, the table and the chart of the
 // season, and choosing a shift from them, on the sample price list.
 #include <QHeaderView>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 
 namespace kalkulo {
 namespace {
+
+// A screen with room beside the main window.
+const bool largeScreen = apptest::useOffscreenScreen("screen-1920x1080");
 
 using apptest::FilledWindow;
 using apptest::q16;
@@ -87,12 +91,14 @@ TEST_F(CompareViewTest, ButtonInFreeSpaceOpensAndClosesTheComparison) {
   QPushButton* button = comparer->button();
   EXPECT_EQ(button->text(), QStringLiteral("Uporedi smene"));
   EXPECT_TRUE(button->isVisible());
-  // It covers none of the window's controls and stays inside the window.
-  EXPECT_TRUE(w().rect().contains(button->geometry()));
-  for (QObject* child : w().children()) {
+  // It covers none of the window's controls and stays inside the window,
+  // with room around it.
+  EXPECT_TRUE(w().clientArea()->rect().contains(button->geometry()));
+  for (QObject* child : w().clientArea()->children()) {
     auto* control = qobject_cast<QWidget*>(child);
     if (control == nullptr || control == button || control->isWindow()) continue;
-    EXPECT_FALSE(control->geometry().intersects(button->geometry())) << control->objectName().toStdString();
+    EXPECT_FALSE(control->geometry().intersects(button->geometry().adjusted(-2, -2, 2, 2)))
+        << control->objectName().toStdString();
   }
   EXPECT_FALSE(comparer->comparisonWindow()->isVisible());
   open();
@@ -107,6 +113,14 @@ TEST_F(CompareViewTest, ButtonInFreeSpaceOpensAndClosesTheComparison) {
   EXPECT_TRUE(comparer->comparisonWindow()->isVisible());
   // Opening it is no choice: nothing is recalculated.
   EXPECT_FALSE(loop->isArmed(RecalcTimerId));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+
+  // Tab reaches the button after the result tree.
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == w().windowHandle(); }, 5000));
+  w().treeOffers->setFocus();
+  QTest::keyClick(w().treeOffers, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), button);
 }
 
 TEST_F(CompareViewTest, TableListsTheSeasonWithTheCheapestRowMarked) {
@@ -122,7 +136,7 @@ TEST_F(CompareViewTest, TableListsTheSeasonWithTheCheapestRowMarked) {
     EXPECT_EQ(q16(cell(r, 1)), s.month);
     EXPECT_EQ(cell(r, 3), QString::number(s.freeUnits));
     const bool bold = table().model()->index(r, 0).data(Qt::FontRole).value<QFont>().bold();
-    EXPECT_EQ(bold, *expected.cheapest == static_cast<std::size_t>(r));
+    EXPECT_EQ(bold, expected.isCheapest(static_cast<std::size_t>(r)));
     // The chart draws a bar for every priced shift, a gap for the others.
     EXPECT_EQ(comparer->comparisonWindow()->chart()->barRect(r).isNull(), !s.lowestPrice);
   }
@@ -202,6 +216,131 @@ TEST_F(CompareViewTest, FollowsThePartyTransportAndHouseWhileOpen) {
   expected = compareShifts(list, filled.selection, availability);
   ASSERT_EQ(table().model()->rowCount(), static_cast<int>(expected.shifts.size()));
   EXPECT_EQ(q16(cell(0, 0)), expected.shifts[0].shift);
+}
+
+TEST_F(CompareViewTest, OpensBesideTheMainWindowAndTakesTheKeyboard) {
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  ShiftComparisonWindow* comparison = comparer->comparisonWindow();
+  QTest::keyClick(&w(), Qt::Key_U, Qt::ControlModifier);
+  ASSERT_TRUE(comparison->isVisible());
+  // Its own window, beside the main window, clear of the result tree.
+  EXPECT_TRUE(comparison->isWindow());
+  EXPECT_EQ(comparison->windowType(), Qt::Window);
+  const QRect tree(w().treeOffers->mapToGlobal(QPoint(0, 0)), w().treeOffers->size());
+  EXPECT_FALSE(comparison->frameGeometry().intersects(tree));
+  EXPECT_FALSE(comparison->frameGeometry().intersects(w().frameGeometry()));
+  EXPECT_GT(comparison->frameGeometry().left(), w().frameGeometry().right());
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(comparison->frameGeometry()));
+
+  // It takes the keyboard: a key goes to it, never to the main window's
+  // selectors.
+  // (A window is taken as active while its parent has the focus: wait for
+  // the focus itself.)
+  auto focused = [](QWidget* window) {
+    return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+  };
+  ASSERT_TRUE(focused(comparison));
+  EXPECT_EQ(QApplication::focusWidget(), comparison->table());
+  const QString adults = w().comboAdults->currentText();
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Space, Qt::Key_6}) {
+    QTest::keyClick(QGuiApplication::focusWindow(), key);
+  }
+  EXPECT_EQ(w().comboAdults->currentText(), adults);
+  EXPECT_FALSE(loop->isArmed(RecalcTimerId));
+  // Down moved within the table.
+  EXPECT_TRUE(comparison->isVisible());
+
+  // Esc closes it and gives the keyboard back; Ctrl+U does the same.
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+  EXPECT_FALSE(comparison->isVisible());
+  EXPECT_TRUE(focused(&w()));
+  QTest::keyClick(&w(), Qt::Key_U, Qt::ControlModifier);
+  ASSERT_TRUE(focused(comparison));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_FALSE(comparison->isVisible());
+  EXPECT_EQ(w().comboAdults->currentText(), adults);
+}
+
+// A season of four shifts, three of them tied for the lowest price.
+SeasonComparison tiedSeason() {
+  SeasonComparison season;
+  for (const auto& [shift, price] : {std::pair{u"04.07-14.07", 552}, {u"14.07-24.07", 600}, {u"24.07-03.08", 552},
+                                     {u"03.08-13.08", 552}}) {
+    ShiftComparison s;
+    s.month = u"Jul";
+    s.shift = shift;
+    s.lowestPrice = price;
+    s.freeUnits = 1;
+    season.shifts.push_back(s);
+  }
+  season.cheapest = 0;
+  return season;
+}
+
+TEST(CompareViewParts, EveryTiedCheapestShiftIsMarked) {
+  apptest::qtApp();
+  ShiftComparisonWindow window(nullptr);
+  const SeasonComparison season = tiedSeason();
+  window.setSeason(season, u"14.07-24.07");
+  window.resize(900, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QImage chart = window.chart()->grab().toImage();
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(r);
+    const bool cheapest = r != 1;
+    EXPECT_EQ(season.isCheapest(static_cast<std::size_t>(r)), cheapest);
+    EXPECT_EQ(window.table()->model()->index(r, 0).data(Qt::FontRole).value<QFont>().bold(), cheapest);
+    // The cheapest bars in green, the other in blue.
+    const QColor bar = chart.pixelColor(window.chart()->barRect(r).center());
+    EXPECT_EQ(bar, cheapest ? QColor(46, 157, 74) : QColor(74, 127, 193));
+  }
+}
+
+TEST(CompareViewParts, TheScaleShowsRoundValues) {
+  const struct {
+    std::int64_t highest, step;
+  } cases[] = {{1005, 250}, {502, 200}, {552, 200}, {1131, 250}, {117, 25}, {99, 20},
+               {100, 20},   {5, 1},     {6, 2},     {0, 1},      {1, 1},    {48000, 10000}};
+  for (const auto& c : cases) EXPECT_EQ(roundScaleStep(c.highest), c.step) << c.highest;
+
+  apptest::qtApp();
+  ShiftPriceChart chart;
+  SeasonComparison season = tiedSeason();
+  season.shifts[1].lowestPrice = 1005;
+  chart.setSeason(season, u"");
+  EXPECT_EQ(chart.scaleStep(), 250);
+  EXPECT_EQ(chart.scaleTop(), 1250);
+}
+
+TEST(CompareViewParts, AValueLabelThatWouldCollideIsLeftOut) {
+  apptest::qtApp();
+  ShiftPriceChart chart;
+  SeasonComparison season;
+  for (int i = 0; i < 30; ++i) {
+    ShiftComparison s;
+    s.shift = u"01.07-11.07";
+    s.lowestPrice = i % 2 == 0 ? 117 : 99;
+    s.freeUnits = 1;
+    season.shifts.push_back(s);
+  }
+  season.shifts[7].lowestPrice = 90;
+  season.cheapest = 7;
+  chart.setSeason(season, u"");
+  chart.resize(420, 240);
+  const std::vector<ShiftPriceChart::ValueLabel> labels = chart.valueLabels();
+  ASSERT_FALSE(labels.empty());
+  EXPECT_LT(labels.size(), season.shifts.size());  // too narrow for every label
+  EXPECT_EQ(labels.front().index, 7);               // the cheapest is always written
+  for (std::size_t a = 0; a < labels.size(); ++a) {
+    for (std::size_t b = a + 1; b < labels.size(); ++b) {
+      EXPECT_FALSE(labels[a].rect.intersects(labels[b].rect)) << labels[a].index << " " << labels[b].index;
+    }
+  }
+  // Wide enough, every bar has its label.
+  chart.resize(3000, 240);
+  EXPECT_EQ(chart.valueLabels().size(), season.shifts.size());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using testing::CopyFixture;
 OfferSheet fixtureSheet(const CopyFixture& f, std::vector<std::size_t> offers) {
   OfferSheet sheet;
   sheet.context = f.context;
-  sheet.listing = &f.listing;
+  sheet.listing = f.listing;
   sheet.offers = std::move(offers);
   sheet.webHost = u"www.veluna.example";
   sheet.issueDate = u"05.06.2024";
@@ -82,14 +82,15 @@ TEST_F(OfferSheetTest, FreeOffersWithLettersAndEuroSignOnOneA4PageWithEmbeddedFo
                 "Vid prevoza: Autobusom",
                 "Mesto polaska: Novi Sad",
                 "Strana 1 od 1",
-                // pdftotext leaves out the blank that begins a unit line; the
-                // lowest price follows in its column.
-                "Smeštaj (studio) u kući Vila Marija, sa prevozom košta: 360€ 324€",
-                "Rani booking popust je 10%. Konačna cena: 324€",
+                // Each line's own price follows in its column: the unit's on
+                // its unit line, a discount's final price on its line; the
+                // unit without a line of its own is named without a price.
+                "Smeštaj (studio) u kući Vila Marija, sa prevozom košta: 360€ 360€",
+                "Rani booking popust je 10%. Konačna cena: 324€ 324€",
                 "važi uz uplatu do 31.03.",
-                "Popust za penzionere popust je 5%. Konačna cena: 342€",
-                "Smeštaj (studio) u kući Vila Đurđica 325€",
-                "Autobus popust je 5% po osobi. Konačna cena: 325€",
+                "Popust za penzionere popust je 5%. Konačna cena: 342€ 342€",
+                "Smeštaj (studio) u kući Vila Đurđica",
+                "Autobus popust je 5% po osobi. Konačna cena: 325€ 325€",
                 "Sve izlistane cene su informativnog karaktera. Za precizne podatke kontaktirajte Vašeg agenta.",
             }));
 
@@ -131,7 +132,7 @@ TEST_F(OfferSheetTest, LongListingGoesOnOverPagesWithTheHeaderOnEach) {
     many.offers.push_back(offer);
   }
   OfferSheet sheet = fixtureSheet(f, allOffers(many));
-  sheet.listing = &many;
+  sheet.listing = many;
   const QString pdf = file("dugo.pdf");
   ASSERT_EQ(saveOfferSheetPdf(pdf, sheet), SheetSaveOutcome::Saved);
   const std::string path = pdf.toStdString();

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QScrollBar>
+#include <QTreeWidgetItemIterator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/event_loop.h"
+#include "app/translations.h"
 #include "app_support.h"
 #include "offers/copy_fixture.h"
 #include "support/os_support.h"
@@ -76,7 +80,7 @@ class OfferViewTest : public ::testing::Test {
   FilledWindow filled{PriceList{}};
 };
 
-TEST_F(OfferViewTest, LowestPriceColumnOnUnitLines) {
+TEST_F(OfferViewTest, PriceColumnShowsEachLinesOwnPrice) {
   ListBuilder b(2024);
   b.percentClass(1, "01.06", "30.09", 10, "Rani booking");
   b.percentClass(2, "01.06", "30.09", 10, "Rani booking");
@@ -93,36 +97,138 @@ TEST_F(OfferViewTest, LowestPriceColumnOnUnitLines) {
   const std::vector<OfferItem> items = offerItems(listing, false);
   EXPECT_EQ(view().show(std::move(listing), selection, b.list), static_cast<int>(items.size()));
 
-  ASSERT_EQ(tree().topLevelItemCount(), 4);
+  // Every line in tree order with the price beside it: the unit's own price
+  // on its line, a discount's final price on its line, nothing on a further
+  // line of a description; never the lowest price of the unit.
   const struct {
     const char16_t* text;
-    const char16_t* price;
+    const char16_t* price;  // empty: none
     bool sold;
   } expected[] = {
       {u" Smeštaj (studio) u kući Vila A košta: 400€", u"400€", false},
-      {u" Smeštaj (apartman) u kući Vila A košta: 500€", u"450€", false},
-      {u" Smeštaj (studio) u kući Vila B košta: 600€", u"480€", false},
-      {u"(prodato) Smeštaj (apartman) u kući Vila B košta: 300€", u"270€", true},
+      {u" Smeštaj (apartman) u kući Vila A košta: 500€", u"500€", false},
+      {u"Rani booking popust je 10%. Konačna cena: 450€", u"450€", false},
+      {u" Smeštaj (studio) u kući Vila B košta: 600€", u"600€", false},
+      {u"Rani booking popust je 10%. Konačna cena: 540€", u"540€", false},
+      {u"Last minute popust je 20%. Konačna cena: 480€", u"480€", false},
+      {u"do 30.06.", u"", false},
+      {u"(prodato) Smeštaj (apartman) u kući Vila B košta: 300€", u"300€", true},
+      {u"Rani booking popust je 10%. Konačna cena: 270€", u"270€", true},
   };
-  for (int i = 0; i < 4; ++i) {
+  tree().expandAll();
+  std::vector<QTreeWidgetItem*> lines;
+  for (QTreeWidgetItemIterator it(&tree()); *it; ++it) lines.push_back(*it);
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(i);
-    QTreeWidgetItem* unit = tree().topLevelItem(i);
-    EXPECT_EQ(q16(unit->text(0)), expected[i].text);
-    EXPECT_EQ(q16(unit->text(PriceColumn)), expected[i].price);
-    EXPECT_TRUE(unit->font(PriceColumn).bold());
-    EXPECT_EQ(unit->textAlignment(PriceColumn), int(Qt::AlignRight | Qt::AlignVCenter));
+    QTreeWidgetItem* line = lines[i];
+    EXPECT_EQ(q16(line->text(0)), expected[i].text);
+    EXPECT_EQ(q16(line->text(PriceColumn)), expected[i].price);
+    if (line->text(PriceColumn).isEmpty()) continue;
+    EXPECT_TRUE(line->font(PriceColumn).bold());
+    EXPECT_EQ(line->textAlignment(PriceColumn), int(Qt::AlignRight | Qt::AlignVCenter));
     if (expected[i].sold) {
-      EXPECT_EQ(unit->foreground(PriceColumn).color(), QColor(180, 180, 180));
+      EXPECT_EQ(line->foreground(PriceColumn).color(), QColor(180, 180, 180));
     } else {
-      EXPECT_EQ(unit->foreground(PriceColumn).style(), Qt::NoBrush);
+      EXPECT_EQ(line->foreground(PriceColumn).style(), Qt::NoBrush);
     }
-    for (int c = 0; c < unit->childCount(); ++c) EXPECT_TRUE(unit->child(c)->text(PriceColumn).isEmpty());
   }
-  EXPECT_EQ(tree().topLevelItem(2)->childCount(), 2);
-  // The price stands at the right edge of the tree.
+  // The price stands at the right edge of the tree when every line fits.
   filled.window->show();
   QHeaderView& header = *tree().header();
   EXPECT_EQ(header.sectionViewportPosition(PriceColumn) + header.sectionSize(PriceColumn), tree().viewport()->width());
+  EXPECT_FALSE(tree().horizontalScrollBar()->isVisible());
+  // The columns have names, for assistive technology.
+  EXPECT_EQ(tree().headerItem()->text(0), "Ponuda");
+  EXPECT_EQ(tree().headerItem()->text(PriceColumn), "Cena");
+}
+
+TEST_F(OfferViewTest, ALineWiderThanTheViewScrollsSidewaysAndIsItsOwnTooltip) {
+  ListBuilder b(2024);
+  b.percentClass(1, "01.06", "30.09", 3,
+                 "Popust za vlasnike kartice lojalnosti agencije Veluna koji su sa nama putovali najmanje tri puta "
+                 "u poslednjih pet godina");
+  b.row("grad,objekat,tip,kreveta,dete,proc,evro,kljuc,04.07-14.07");
+  b.row(",,,,,,,,cena");
+  b.row("Sarti,Vila Đurđevak Šćepanović-Žužić,trokrevetni apartman sa pogledom na more i terasom,3,0,1,,VD|1|A,1131");
+  b.row("Sarti,Vila A,studio,3,0,,,VA|1|S,400");
+  const SelectionState selection = party("Sarti", testing::AllHouses, "04.07-14.07", 3);
+  const OfferListing listing = listOffers(b.list, selection, {});
+  ASSERT_EQ(listing.offers.size(), 2u);
+  filled.window->show();
+  view().show(listing, selection, b.list);
+  tree().expandAll();
+  QTreeWidgetItem* unit = tree().topLevelItem(0);
+  ASSERT_EQ(unit->childCount(), 1);
+  QTreeWidgetItem* discount = unit->child(0);
+
+  // The longest line is wider than the view: the text column takes its whole
+  // width, and the tree scrolls sideways as far as its end.
+  const QFontMetrics metrics(tree().font());
+  const int needed = tree().indentation() * 2 + metrics.horizontalAdvance(discount->text(0));
+  ASSERT_GT(needed, tree().viewport()->width());
+  EXPECT_GE(tree().header()->sectionSize(0), needed);
+  QTRY_VERIFY(tree().horizontalScrollBar()->isVisible());
+  QScrollBar& sideways = *tree().horizontalScrollBar();
+  EXPECT_GE(sideways.maximum(), needed - tree().viewport()->width());
+  sideways.setValue(sideways.maximum());
+  // Scrolled to the end, the line's end and its price are in view.
+  const QRect text = tree().visualItemRect(discount);
+  EXPECT_LE(text.left() + needed, tree().viewport()->width() + 1);
+  const QModelIndex price = tree().indexFromItem(discount, PriceColumn);
+  EXPECT_TRUE(tree().viewport()->rect().contains(tree().visualRect(price)));
+  EXPECT_TRUE(discount->text(0).endsWith(discount->text(PriceColumn)));
+
+  // Every line is its own tooltip, over its text and over its price.
+  for (QTreeWidgetItem* line : {unit, discount, tree().topLevelItem(1)}) {
+    EXPECT_EQ(line->toolTip(0), line->text(0));
+    EXPECT_EQ(line->toolTip(PriceColumn), line->text(0));
+    EXPECT_EQ(tree().model()->data(tree().indexFromItem(line, 0), Qt::ToolTipRole).toString(), line->text(0));
+  }
+
+  // A shorter listing fits again: no sideways scrolling.
+  view().show(listOffers(b.list, party("Sarti", "Vila A", "04.07-14.07", 3), {}), selection, b.list);
+  QTRY_VERIFY(!tree().horizontalScrollBar()->isVisible());
+}
+
+TEST_F(OfferViewTest, AfterARecalculationTheHighlightCoversTheWholeLine) {
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  tree().setCurrentItem(tree().topLevelItem(0));
+  view().show(f.listing, f.context.selection, f.list);
+  QTreeWidgetItem* current = tree().currentItem();
+  ASSERT_EQ(current, tree().topLevelItem(0));
+  EXPECT_TRUE(tree().selectionModel()->isSelected(tree().indexFromItem(current, 0)));
+  EXPECT_TRUE(tree().selectionModel()->isSelected(tree().indexFromItem(current, PriceColumn)));
+}
+
+TEST_F(OfferViewTest, ShiftF10AndTheMenuKeyOpenTheContextMenuAtTheCurrentLine) {
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  activate();
+  tree().setFocus();
+  tree().setCurrentItem(tree().topLevelItem(1));
+  const QRect line = tree().visualItemRect(tree().topLevelItem(1));
+  for (const QKeyCombination key : {Qt::SHIFT | Qt::Key_F10, QKeyCombination(Qt::Key_Menu)}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    QPoint at;
+    bool copyEnabled = false;
+    WhenShown<QMenu> answer("offerMenu", [&](QMenu* menu) {
+      at = menu->pos();
+      copyEnabled = menu->actions().value(0)->isEnabled();
+      menu->close();
+    });
+    QTest::keyClick(&tree(), key.key(), key.keyboardModifiers());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.seen(); }, 5000));
+    // Below the current line, which stays current.
+    EXPECT_EQ(at.y(), tree().viewport()->mapToGlobal(line.bottomLeft()).y());
+    EXPECT_TRUE(copyEnabled);
+    EXPECT_EQ(tree().currentItem(), tree().topLevelItem(1));
+  }
+  // Every entry of the menu has a key.
+  for (QAction* action : {view().copyOfferAction, view().copyAllAction, view().printAction, view().saveAction}) {
+    EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+  }
 }
 
 // 40 units, each with a discount line under it.
@@ -244,7 +350,7 @@ TEST_F(OfferViewTest, CtrlCCopiesTheOfferOfTheCurrentLine) {
   QTest::keyClick(&tree(), Qt::Key_End);
   EXPECT_EQ(q16(tree().currentItem()->text(0)), u"Autobus popust je 5% po osobi. Konačna cena: 325€");
   QTest::keyClick(&tree(), Qt::Key_C, Qt::ControlModifier);
-  EXPECT_NE(q16(QApplication::clipboard()->text()).find(u"\n Smeštaj (studio) u kući Vila Đurđica\n  Autobus"),
+  EXPECT_NE(q16(QApplication::clipboard()->text()).find(u"\nSmeštaj (studio) u kući Vila Đurđica\n  Autobus"),
             std::u16string::npos);
 }
 
@@ -292,8 +398,9 @@ TEST_F(OfferViewTest, ContextMenuCopiesTheWholeListing) {
                                   "Sačuvaj ponudu kao PDF..."}));
   const std::u16string copied = q16(QApplication::clipboard()->text());
   EXPECT_EQ(copied.rfind(u"Letovalište: Sarti\nKuća: Sve kuće\n", 0), 0u);
-  for (const char16_t* unit : {u"\n Smeštaj (studio) u kući Vila Marija,", u"\n(prodato) Smeštaj (apartman)",
-                               u"\n Smeštaj (studio) u kući Vila Đurđica\n"}) {
+  // A unit line begins with its text, without the tree's blank.
+  for (const char16_t* unit : {u"\nSmeštaj (studio) u kući Vila Marija,", u"\n(prodato) Smeštaj (apartman)",
+                               u"\nSmeštaj (studio) u kući Vila Đurđica\n"}) {
     EXPECT_NE(copied.find(unit), std::u16string::npos) << QString::fromStdU16String(unit).toStdString();
   }
   EXPECT_EQ(tree().currentItem(), tree().topLevelItem(0));  // the line clicked becomes current
@@ -327,6 +434,52 @@ TEST_F(OfferViewTest, CtrlShiftSSavesTheSheetUnderTheSuggestedName) {
       ostest::runCommand("pdftotext -raw '" + dir.filePath("Sarti_Vila_Marija_04.07-14.07.pdf").toStdString() + "' -");
   EXPECT_NE(text.find("Rani booking popust je 10%. Konačna cena: 324€"), std::string::npos) << text;
   EXPECT_EQ(text.find("Vila Đurđica"), std::string::npos) << text;  // only the selected offer
+}
+
+// Qt's save dialog in Serbian, as the program installs it at start: its
+// buttons, the question before it replaces a file, and the print dialog.
+// It opens in the documents folder, then in the folder last saved into.
+TEST_F(OfferViewTest, TheSaveDialogSpeaksSerbianAndRemembersItsFolder) {
+  ASSERT_TRUE(installTranslations(apptest::qtApp()));
+  QTemporaryDir home;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  CopyFixture f;
+  OfferView& fresh = view();  // as at start: no folder set
+  fresh.show(f.listing, f.context.selection, f.list);
+  tree().setCurrentItem(tree().topLevelItem(0));
+  QStringList buttons;
+  QString folder;
+  WhenShown<QFileDialog> answer("saveOfferDialog", [&](QFileDialog* dialog) {
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+      for (QAbstractButton* button : box->buttons()) buttons << button->text().remove('&');
+    }
+    folder = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  QMetaObject::invokeMethod(fresh.saveAction, &QAction::trigger, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.seen(); }, 5000));
+  EXPECT_TRUE(buttons.contains("Sačuvaj")) << buttons.join(", ").toStdString();
+  EXPECT_TRUE(buttons.contains("Otkaži")) << buttons.join(", ").toStdString();
+  EXPECT_EQ(folder, QDir(QDir(documents).exists() ? documents : QDir::homePath()).absolutePath());
+  // The question before replacing a file, and the print dialog.
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
+            "%1 već postoji.\nDa li želite da je zamenite?");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Da");
+  EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "&Print"), "Š&tampaj");
+
+  // Saved into another folder, the next save opens there.
+  fresh.setSaveFolder(home.path());
+  WhenShown<QFileDialog> save("saveOfferDialog", [](QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+  QMetaObject::invokeMethod(fresh.saveAction, &QAction::trigger, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return save.seen(); }, 5000));
+  QString again;
+  WhenShown<QFileDialog> reopened("saveOfferDialog", [&](QFileDialog* dialog) {
+    again = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  QMetaObject::invokeMethod(fresh.saveAction, &QAction::trigger, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reopened.seen(); }, 5000));
+  EXPECT_EQ(again, QDir(home.path()).absolutePath());
 }
 
 TEST_F(OfferViewTest, SavingIntoAReadOnlyFolderGivesAMessageAndLeavesNothing) {

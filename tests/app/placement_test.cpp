@@ -1,8 +1,13 @@
-// Where the window opens: at 300, 300 when it fits the screen, moved inside
-// the available area when it does not (here a 1024 x 768 screen).
+// Where the windows open: the main window at 300, 300 when it fits the
+// screen, moved inside the available area with its whole frame when it does
+// not (here a 1024 x 768 screen); the comparison beside it, never over the
+// result tree.
 #include <QScreen>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/compare_view.h"
 #include "app/main_window.h"
 #include "app_support.h"
 
@@ -32,15 +37,58 @@ TEST(WindowPlacement, InsideTheAvailableArea) {
   }
 }
 
-TEST(WindowPlacement, TheWindowOnASmallScreen) {
+TEST(WindowPlacement, TheWholeFrameOnA1024x768Screen) {
   apptest::FilledWindow filled(PriceList{}, true);
   MainWindow& w = *filled.window;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 768));
   EXPECT_EQ(w.size(), QSize(970, 600));
-  // The frame, once known, lies inside the screen at its bottom right.
+  // The frame, once known, lies inside the screen at its bottom right: its
+  // bottom edge (below the status line and the disclaimer) too.
   const QRect frame = w.frameGeometry();
+  ASSERT_NE(frame, w.geometry());  // the window has a frame
   EXPECT_EQ(frame.bottomRight(), QPoint(1023, 767));
   EXPECT_LE(frame.width() - w.width(), 40);
+  // Nothing scrolls: the screen holds the whole window.
+  EXPECT_FALSE(w.scrollClient()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(w.scrollClient()->verticalScrollBar()->isVisible());
+}
+
+TEST(WindowPlacement, TheComparisonBesideTheMainWindowNeverOverTheTree) {
+  // The main window's frame at 300, 300 (its client area 4 px in and 30 px
+  // down), its tree 170 px below the client's top.
+  const QRect main(300, 300, 978, 634);
+  const QRect tree(314, 500, 950, 420);
+  const QSize preferred(950, 420);
+  const QSize minimum(560, 240);
+  const struct {
+    QRect available;
+    QRect expected;
+  } cases[] = {
+      // Room at the right: beside it, level with its top.
+      {QRect(0, 0, 2560, 1440), QRect(1286, 300, 950, 420)},
+      // Less room at the right than wanted, but enough: as wide as the room.
+      {QRect(0, 0, 1920, 1080), QRect(1286, 300, 634, 420)},
+      // No room at the right, room at the left.
+      {QRect(-1000, 0, 2300, 1080), QRect(-658, 300, 950, 420)},
+      // No room beside, room below.
+      {QRect(0, 0, 1300, 1440), QRect(300, 942, 950, 420)},
+      // Room only above the window.
+      {QRect(0, -500, 1280, 1434), QRect(300, -128, 950, 420)},
+      // Too little room above the window as well: the room above the tree.
+      {QRect(0, 100, 1280, 834), QRect(300, 100, 950, 392)},
+  };
+  for (const auto& c : cases) {
+    const QRect placed = placeComparison(main, tree, preferred, minimum, c.available);
+    EXPECT_EQ(placed, c.expected) << c.available.x() << "," << c.available.y() << " " << c.available.width() << "x"
+                                  << c.available.height();
+    EXPECT_TRUE(c.available.contains(placed));
+    EXPECT_FALSE(placed.intersects(tree));
+  }
+  // Nowhere with room for the least size: the largest room, still clear of
+  // the tree.
+  const QRect cramped = placeComparison(main, tree, preferred, minimum, QRect(300, 300, 978, 634));
+  EXPECT_FALSE(cramped.intersects(tree));
 }
 
 }  // namespace

@@ -18,17 +18,7 @@
 namespace kalkulo {
 namespace {
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+using apptest::shellQuoted;
 
 TEST(SmokeTest, TheProgramUnderXvfbListsOffersWithItsTitle) {
   ftptest::ScratchDir work("kalkulo-smoke");
@@ -39,17 +29,12 @@ TEST(SmokeTest, TheProgramUnderXvfbListsOffersWithItsTitle) {
                      apptest::settingsFileText(server.port(), ftptest::TestUser, ftptest::TestPassword));
 
   const std::filesystem::path shot = work / "window.png";
-  const std::string command = "cd " + quoted(work.path().string()) +
+  const std::string command = "cd " + shellQuoted(work.path().string()) +
                               " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' " +
-                              quoted(KALKULO_SCREENSHOT_PROGRAM) + " " + quoted(shot.string()) + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+                              shellQuoted(KALKULO_SCREENSHOT_PROGRAM) + " " + shellQuoted(shot.string()) + " 2>&1";
+  const apptest::ShellRun run = apptest::runShell(command);
+  const std::string& output = run.output;
+  EXPECT_EQ(run.exitCode, 0) << output;
 
   EXPECT_NE(output.find("kalkulo: title Veluna Kalkulo v2.5c - Datum cenovnika: 15.03.2026 (x64)\n"), std::string::npos)
       << output;
@@ -83,23 +68,18 @@ TEST(SmokeTest, TheProgramAnswersAKeyPressWhileTheServerStalls) {
   // Under one X display: the program in the background; once it has listed
   // offers during the refresh, a space key every half second until it ends.
   const std::string script =
-      "out=$(mktemp); " + quoted(KALKULO_PROBE_PROGRAM) +
+      "out=$(mktemp); " + shellQuoted(KALKULO_PROBE_PROGRAM) +
       " >\"$out\" 2>&1 & pid=$!; "
       "n=0; until grep -q 'recalculated while refreshing' \"$out\" || [ $n -ge 200 ]; do sleep 0.1; n=$((n+1)); done; "
       "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 40 ]; do "
       "w=$(xdotool search --name 'Veluna Kalkulo' | head -n 1); "
       "[ -n \"$w\" ] && xdotool windowfocus \"$w\" key --window \"$w\" space; sleep 0.5; n=$((n+1)); done; "
       "wait $pid; code=$?; cat \"$out\"; rm -f \"$out\"; echo \"exit $code\"";
-  const std::string command = "cd " + quoted(work.path().string()) +
+  const std::string command = "cd " + shellQuoted(work.path().string()) +
                               " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " +
-                              quoted(script) + " 2>&1";
+                              shellQuoted(script) + " 2>&1";
   const auto start = std::chrono::steady_clock::now();
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  pclose(pipe);
+  const std::string output = apptest::runShell(command).output;
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_NE(output.find("kalkulo: recalculated while refreshing\nkalkulo: recalculated while refreshing\n"),

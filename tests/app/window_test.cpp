@@ -3,7 +3,10 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QAccessible>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -72,8 +75,9 @@ struct BareWindow {
 
 TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
   BareWindow bare;
+  // Every control stands on the client area, in the order of creation.
   std::vector<QWidget*> created;
-  for (QObject* child : bare.window.children()) {
+  for (QObject* child : bare.window.clientArea()->children()) {
     if (auto* widget = qobject_cast<QWidget*>(child)) created.push_back(widget);
   }
   // The 24 controls, then the status line.
@@ -146,7 +150,7 @@ TEST(MainWindowTest, StatusLineInTheFreeSpaceBesideTheDisclaimer) {
   EXPECT_EQ(r.height(), 10);
   EXPECT_GE(r.width(), 200);
   EXPECT_LT(r.right(), bare.window.textDisclaimer->geometry().left());
-  for (QObject* child : bare.window.children()) {
+  for (QObject* child : bare.window.clientArea()->children()) {
     auto* widget = qobject_cast<QWidget*>(child);
     if (widget == nullptr || widget == status) continue;
     EXPECT_FALSE(widget->geometry().intersects(r)) << widget->objectName().toStdString();
@@ -329,6 +333,73 @@ TEST(OfferTreeTest, SoldItemsGreyNothingExpandedOrSelectedAndTheTreeIsRebuilt) {
   }
   EXPECT_FALSE(sold->isExpanded());
   EXPECT_TRUE(tree.selectedItems().isEmpty());
+}
+
+// Tab goes over the controls as they stand on the screen, from left to
+// right: the party, transport and departure, resort and house, month and
+// shift, then the result tree (and "Uporedi smene" after it, see the
+// comparison's tests).
+TEST(MainWindowTest, TabFollowsTheScreenFromLeftToRight) {
+  FilledWindow filled(apptest::samplePriceList(), true);
+  MainWindow& w = *filled.window;
+  // By bus, so that the departure place is shown and reached.
+  w.buttonTransport->setText("Autobusom");
+  w.frameDeparture->show();
+  w.comboDeparture->show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const std::vector<QWidget*> expected = {w.comboAdults, w.comboChildren6to12, w.comboChildrenUnder6,
+                                          w.buttonTransport, w.comboDeparture, w.comboResort, w.comboHouse,
+                                          w.comboMonth, w.comboShift, w.treeOffers};
+  w.comboAdults->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), w.comboAdults);
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected[i])
+        << i << ": " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+  }
+  // Back with Shift+Tab.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), w.comboShift);
+}
+
+// What assistive technology reads: each selector named by its frame's
+// caption (not by its value), the tree and its columns, the logo.
+TEST(MainWindowTest, AccessibleNames) {
+  BareWindow bare;
+  MainWindow& w = bare.window;
+  const std::vector<std::pair<QWidget*, QString>> named = {
+      {w.comboAdults, "Odrasli"},        {w.comboChildren6to12, "Deca od 6 do 12"},
+      {w.comboChildrenUnder6, "Deca do 6"}, {w.comboDeparture, "Mesto polaska"},
+      {w.comboResort, "Letovalište"},    {w.comboHouse, "Kuća"},
+      {w.comboMonth, "Mesec"},           {w.comboShift, "Smena"},
+      {w.treeOffers, "Ponude"},          {w.imageLogo, "Veluna"},
+  };
+  for (const auto& [widget, name] : named) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), name) << widget->objectName().toStdString();
+  }
+  EXPECT_EQ(w.treeOffers->headerItem()->text(0), "Ponuda");
+  EXPECT_EQ(w.treeOffers->headerItem()->text(1), "Cena");
+}
+
+// The open list of a selector shows its longest item whole and a scroll bar
+// when it holds more items than it shows at once.
+TEST(MainWindowTest, SelectorListsAsWideAsTheirLongestItemWithAScrollBar) {
+  FilledWindow filled(PriceList{}, true);
+  QComboBox& house = *filled.window->comboHouse;
+  const QString longest = QStringLiteral("Vila Đurđevak Šćepanović-Žužić sa dvorištem");
+  for (int i = 0; i < 31; ++i) house.addItem(QStringLiteral("Vila %1").arg(i));
+  house.addItem(longest);
+  house.showPopup();
+  QAbstractItemView& list = *house.view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.isVisible(); }, 5000));
+  EXPECT_GE(list.viewport()->width(), list.fontMetrics().horizontalAdvance(longest));
+  EXPECT_EQ(list.textElideMode(), Qt::ElideNone);
+  EXPECT_TRUE(list.verticalScrollBar()->isVisible());
+  house.hidePopup();
+  EXPECT_EQ(house.geometry(), QRect(600, 110, 130, 30));  // the control itself keeps its place
 }
 
 // Texts from the price list or the server (a required version, a date) reach

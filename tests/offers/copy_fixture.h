@@ -56,7 +56,7 @@ inline std::u16string copyHeading(std::u16string_view house) {
          u"\n";
 }
 inline const std::u16string StudioCopy =
-    u" Sme\u0161taj (studio) u ku\u0107i Vila Marija, sa prevozom ko\u0161ta: 360\u20AC\n"
+    u"Sme\u0161taj (studio) u ku\u0107i Vila Marija, sa prevozom ko\u0161ta: 360\u20AC\n"
     u"  Rani booking popust je 10%. Kona\u010Dna cena: 324\u20AC\n"
     u"    va\u017Ei uz uplatu do 31.03.\n"
     u"  Popust za penzionere popust je 5%. Kona\u010Dna cena: 342\u20AC\n";

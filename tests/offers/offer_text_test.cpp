@@ -40,7 +40,7 @@ TEST(OfferText, WholeListingNamesAUnitThatHasNoLineOfItsOwn) {
                 u"(prodato) Smeštaj (apartman) u kući Vila Marija, sa prevozom košta: 310€\n"
                 u"  Taksa nije uključena\n"
                 u"\n"
-                u" Smeštaj (studio) u kući Vila Đurđica\n"
+                u"Smeštaj (studio) u kući Vila Đurđica\n"
                 u"  Autobus popust je 5% po osobi. Konačna cena: 325€\n" +
                 CopyEnding);
   EXPECT_EQ(freeOffers(f.listing), (std::vector<std::size_t>{0, 2}));

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app/startup.h"
+#include "app/translations.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ class Tour : public kalkulo::StartupObserver {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  kalkulo::installTranslations(app);
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: kalkulo_docs_screenshot OUT.png [COMPARE.png]\n");
     return 2;

@@ -60,7 +60,8 @@ int runCompare(const CompareOptions& options) {
   } else if (season.shifts.empty()) {
     std::cout << "No shift is offered for this resort and house.\n";
   } else {
-    // One line per shift; the cheapest ends in " <- cheapest".
+    // One line per shift; the cheapest, and every shift tied with it, ends
+    // in " <- cheapest".
     for (std::size_t i = 0; i < season.shifts.size(); ++i) {
       const ShiftComparison& s = season.shifts[i];
       printUtf8(std::cout, s.month);
@@ -82,7 +83,7 @@ int runCompare(const CompareOptions& options) {
         std::cout << "no price listed";
       }
       std::cout << ", free " << s.freeUnits << ", sold " << s.soldUnits;
-      std::cout << (season.cheapest == i ? " <- cheapest\n" : "\n");
+      std::cout << (season.isCheapest(i) ? " <- cheapest\n" : "\n");
     }
   }
   std::cout.flush();

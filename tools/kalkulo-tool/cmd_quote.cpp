@@ -77,7 +77,7 @@ int writeSheet(const std::string& file, const OfferListing& listing, const Quote
   const QGuiApplication app(argc, argv);
   OfferSheet sheet;
   sheet.context = context;
-  sheet.listing = &listing;
+  sheet.listing = listing;
   sheet.offers = freeOffers(listing);
   sheet.webHost = std::move(webHost);
   sheet.issueDate = issueDateToday();

@@ -1,0 +1,45 @@
+// The words of the window that are not messages (those are in messages.*):
+// names, captions, menu entries, headers and the offer sheet's texts. With
+// messages.* and the captions the offer texts share (offers/offer_text.h),
+// this is where the user's language lives. Header only, so that the sheet
+// (Qt Gui, no widgets) uses it too.
+#pragma once
+
+#include <string_view>
+
+namespace kalkulo {
+
+// The main window.
+inline constexpr std::u16string_view MonthCaption = u"Mesec";
+inline constexpr std::u16string_view LogoName = u"Veluna";            // the logo, for assistive technology
+inline constexpr std::u16string_view OffersName = u"Ponude";          // the result tree
+inline constexpr std::u16string_view OfferColumnName = u"Ponuda";     // its text column
+inline constexpr std::u16string_view PriceColumnName = u"Cena";       // its price column
+
+// The result tree's context menu and the save dialog.
+inline constexpr std::u16string_view CopyOfferCaption = u"Kopiraj ponudu";
+inline constexpr std::u16string_view CopyAllCaption = u"Kopiraj sve ponude";
+inline constexpr std::u16string_view PrintCaption = u"\u0160tampaj ponudu...";
+inline constexpr std::u16string_view SaveCaption = u"Sa\u010Duvaj ponudu kao PDF...";
+inline constexpr std::u16string_view SaveDialogTitle = u"Sa\u010Duvaj ponudu kao PDF";
+inline constexpr std::u16string_view PdfFilter = u"PDF (*.pdf)";
+
+// "Uporedi smene".
+inline constexpr std::u16string_view CompareCaptionText = u"Uporedi smene";
+inline constexpr std::u16string_view CompareShiftHeader = u"Smena";
+inline constexpr std::u16string_view CompareMonthHeader = u"Mesec";
+inline constexpr std::u16string_view CompareLowestHeader = u"Najni\u017Ea cena";
+inline constexpr std::u16string_view CompareFreeHeader = u"Slobodno";
+inline constexpr std::u16string_view CompareTableName = u"Smene i najni\u017Ee cene";
+inline constexpr std::u16string_view CompareChartName = u"Najni\u017Ea cena po smeni";
+inline constexpr std::u16string_view GapNothingFits = u"nema sme\u0161taja";
+inline constexpr std::u16string_view GapAllSold = u"sve prodato";
+inline constexpr std::u16string_view GapNoPrice = u"bez cene";
+
+// The offer sheet.
+inline constexpr std::u16string_view SheetTitle = u"Ponuda";
+inline constexpr std::u16string_view IssueDateCaption = u"Datum izdavanja";
+inline constexpr std::u16string_view PageCaption = u"Strana";
+inline constexpr std::u16string_view PageOfCaption = u"od";
+
+}  // namespace kalkulo
