@@ -19,4 +19,57 @@ function(kalkulo_add_gtest)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  foreach(source ${T_SOURCES})
+    get_filename_component(source "${source}" ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY KALKULO_TEST_SOURCES "${source}")
+  endforeach()
+endfunction()
+
+# kalkulo_add_gtest_folder(PREFIX prefix [DIRECTORY dir] LIBS ... [QT] [TIMEOUT s]
+#                          [EXCEPT name ...] [TARGETS_VAR var])
+# Every *_test.cpp of the folder (default: the calling folder) becomes a
+# GoogleTest executable <prefix>_<file name> as above, so a new test file is
+# built without being listed anywhere. EXCEPT names files (without .cpp) that
+# the caller adds itself with other options; TARGETS_VAR receives the names of
+# the targets made here.
+function(kalkulo_add_gtest_folder)
+  cmake_parse_arguments(F "QT" "PREFIX;DIRECTORY;TIMEOUT;TARGETS_VAR" "LIBS;EXCEPT" ${ARGN})
+  if(NOT F_DIRECTORY)
+    set(F_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(qt "")
+  if(F_QT)
+    set(qt QT)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS "${F_DIRECTORY}/*_test.cpp")
+  set(targets "")
+  foreach(source ${sources})
+    get_filename_component(name "${source}" NAME_WE)
+    if(name IN_LIST F_EXCEPT)
+      continue()
+    endif()
+    kalkulo_add_gtest(NAME ${F_PREFIX}_${name} SOURCES ${source} LIBS ${F_LIBS} ${qt} TIMEOUT ${F_TIMEOUT})
+    list(APPEND targets ${F_PREFIX}_${name})
+  endforeach()
+  if(F_TARGETS_VAR)
+    set(${F_TARGETS_VAR} ${targets} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# kalkulo_check_tests_built(ROOT dir [IGNORE subfolder ...])
+# Stops the configuration (and so the build, which re-runs it when a file is
+# added) when a *_test.cpp under ROOT is a source of no target made by
+# kalkulo_add_gtest: a test that is written but never run.
+function(kalkulo_check_tests_built)
+  cmake_parse_arguments(C "" "ROOT" "IGNORE" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${C_ROOT}/*_test.cpp")
+  get_property(built GLOBAL PROPERTY KALKULO_TEST_SOURCES)
+  include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/KalkuloTestsBuilt.cmake)
+  kalkulo_unbuilt_tests(unbuilt ROOT "${C_ROOT}" FOUND "${found}" BUILT "${built}" IGNORE "${C_IGNORE}")
+  if(unbuilt)
+    list(JOIN unbuilt "\n  " lines)
+    message(FATAL_ERROR "Test files built by no target:\n  ${lines}\n"
+                        "Put them in a folder whose CMakeLists.txt calls kalkulo_add_gtest_folder, "
+                        "or add them with kalkulo_add_gtest.")
+  endif()
 endfunction()
