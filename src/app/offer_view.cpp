@@ -76,7 +76,8 @@ OfferView::OfferView(QTreeWidget& tree, QWidget& window) : QObject(&window), tre
   tree_.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   tree_.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // The view's width changes when the vertical scroll bar comes or goes.
-  tree_.viewport()->installEventFilter(this);
+  viewport_ = tree_.viewport();
+  viewport_->installEventFilter(this);
   fitColumns();
   tree_.setFocusPolicy(Qt::StrongFocus);
   tree_.setContextMenuPolicy(Qt::CustomContextMenu);
@@ -182,7 +183,9 @@ void OfferView::fitColumns() {
 }
 
 bool OfferView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tree_.viewport() && event->type() == QEvent::Resize) fitColumns();
+  // The filter also sees the events of the tree's own destruction, when the
+  // tree can no longer be asked for its viewport: compare the kept pointer.
+  if (event->type() == QEvent::Resize && watched == viewport_) fitColumns();
   return QObject::eventFilter(watched, event);
 }
 

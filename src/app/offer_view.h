@@ -81,6 +81,7 @@ class OfferView : public QObject {
   QuoteContext context_;
   std::u16string webHost_;
   QString saveFolder_;  // where the save dialog opens; the last folder saved into
+  QWidget* viewport_ = nullptr;  // the tree's viewport, watched for its resizes
   int widest_ = 0;      // the widest line's indent and text, in pixels
 };
 
