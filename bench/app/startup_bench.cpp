@@ -3,6 +3,10 @@
 // list (local copy present, a local FTP server for the date check and the
 // availability), against a Qt program that only opens an empty window, both
 // started as processes in the same run and timed until they report.
+//
+// With KALKULO_BASELINE_SCREENSHOT naming the kalkulo_screenshot of another
+// build (an older tree), that program runs in every iteration too, so that
+// before and after come from the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,45 +82,74 @@ struct Setup {
 
 const std::vector<std::string> Platform = {"QT_QPA_PLATFORM=offscreen"};
 
-double runKalkulo(const Setup& setup) {
-  return timeUntilLine(KALKULO_SCREENSHOT_PROGRAM, (setup.work / "window.png").string(), setup.work.path().string(),
-                       Platform, "kalkulo: title");
+double runScreenshot(const std::string& program, const Setup& setup) {
+  return timeUntilLine(program, (setup.work / "window.png").string(), setup.work.path().string(), Platform,
+                       "kalkulo: title");
 }
 
 double runEmptyWindow(const Setup& setup) {
   return timeUntilLine(EMPTY_WINDOW_PROGRAM, "", setup.work.path().string(), Platform, "shown");
 }
 
-// Both programs in turn in every iteration; the iteration's time is Kalkulo's,
-// and the counters give both means and their ratio.
+struct Times {
+  std::vector<double> seconds;
+  double mean() const {
+    double sum = 0;
+    for (double s : seconds) sum += s;
+    return sum / static_cast<double>(seconds.size());
+  }
+  double median() const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+};
+
+// The programs in turn in every iteration; the iteration's time is Kalkulo's,
+// and the counters give the means (and medians, in ms) and their ratios.
 void BM_StartToFirstOffersAgainstEmptyWindow(benchmark::State& state) {
   Setup setup;
   if (!setup.server.running()) {
     state.SkipWithError("FTP server did not start");
     return;
   }
-  double kalkulo = 0;
-  double empty = 0;
+  const char* baselineProgram = std::getenv("KALKULO_BASELINE_SCREENSHOT");
+  const bool withBaseline = baselineProgram != nullptr && *baselineProgram != '\0';
+  Times kalkulo;
+  Times empty;
+  Times baseline;
   for (auto _ : state) {
-    const double k = runKalkulo(setup);
+    const double k = runScreenshot(KALKULO_SCREENSHOT_PROGRAM, setup);
+    const double b = withBaseline ? runScreenshot(baselineProgram, setup) : 0;
     const double e = runEmptyWindow(setup);
-    if (k < 0 || e < 0) {
+    if (k < 0 || e < 0 || b < 0) {
       state.SkipWithError("a program did not report");
       return;
     }
-    kalkulo += k;
-    empty += e;
+    kalkulo.seconds.push_back(k);
+    empty.seconds.push_back(e);
+    if (withBaseline) baseline.seconds.push_back(b);
     state.SetIterationTime(k);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["kalkulo_ms"] = kalkulo / n * 1000;
-  state.counters["empty_window_ms"] = empty / n * 1000;
-  state.counters["ratio"] = kalkulo / empty;
   // The loop waits 50 ms before its first refresh: the target is measured
   // against the empty window plus that wait.
-  state.counters["ratio_to_empty_plus_50ms"] = kalkulo / (empty + 0.050 * n);
+  const double target = empty.mean() + 0.050;
+  state.counters["kalkulo_ms"] = kalkulo.mean() * 1000;
+  state.counters["kalkulo_median_ms"] = kalkulo.median() * 1000;
+  state.counters["empty_window_ms"] = empty.mean() * 1000;
+  state.counters["empty_window_median_ms"] = empty.median() * 1000;
+  state.counters["ratio"] = kalkulo.mean() / empty.mean();
+  state.counters["ratio_to_empty_plus_50ms"] = kalkulo.mean() / target;
+  state.counters["median_ratio_to_empty_plus_50ms"] = kalkulo.median() / (empty.median() + 0.050);
+  if (withBaseline) {
+    state.counters["baseline_ms"] = baseline.mean() * 1000;
+    state.counters["baseline_median_ms"] = baseline.median() * 1000;
+    state.counters["baseline_ratio_to_empty_plus_50ms"] = baseline.mean() / target;
+    state.counters["baseline_median_ratio_to_empty_plus_50ms"] = baseline.median() / (empty.median() + 0.050);
+    state.counters["ratio_to_baseline"] = kalkulo.mean() / baseline.mean();
+  }
 }
-BENCHMARK(BM_StartToFirstOffersAgainstEmptyWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstOffersAgainstEmptyWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kalkulo

@@ -75,6 +75,10 @@ enum class StartupStep : int;
 inline constexpr std::u16string_view CancelCaption = u"Otkaži";
 std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> bytesReceived);
 
+// The status line of the main window while the price list is read, checked
+// and built (the window shows the busy cursor meanwhile).
+inline constexpr std::u16string_view PriceListLoadingStatus = u"Učitavanje cenovnika…";
+
 // The status line of the main window about the availability.
 struct AvailabilityStatus {
   enum class State {

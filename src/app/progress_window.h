@@ -54,11 +54,13 @@ class StartupWait : public QObject {
   // Runs work on the worker while the window's thread waits; the window
   // appears once the wait has lasted ShowDelayMs (at once when it is up
   // already) and names the step; for Downloading it counts the bytes that
-  // connection has received. Nothing when the user cancelled.
+  // connection has received. meanwhile (if given) runs on this thread while
+  // the work runs. Nothing when the user cancelled.
   template <typename Result>
-  std::optional<Result> run(StartupStep step, std::function<Result()> work, const FtpConnection* connection = nullptr) {
+  std::optional<Result> run(StartupStep step, std::function<Result()> work, const FtpConnection* connection = nullptr,
+                            const std::function<void()>& meanwhile = {}) {
     begin(step, connection);
-    std::optional<Result> result = jobs_.wait<Result>(std::move(work));
+    std::optional<Result> result = jobs_.wait<Result>(std::move(work), meanwhile);
     end();
     if (cancelled_) return std::nullopt;
     return result;

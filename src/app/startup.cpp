@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <QCoreApplication>
 
 #include "app/compare_view.h"
 #include "app/messages.h"
@@ -61,10 +60,13 @@ int Startup::run() {
   const FtpLimits limits = jobs_->limits(limits_);
 
   // FTP connection test: without it the program goes on with its local copy.
+  // The main window is built meanwhile; it is shown only once the local copy
+  // is there.
   StartupWait wait(*jobs_, fonts_);
   ftp_ = std::make_unique<FtpConnection>(settings_->ftp, limits);
   FtpConnection& ftp = *ftp_;
-  const std::optional<bool> connected = wait.run<bool>(StartupStep::Connecting, [&ftp] { return connectFtp(ftp); });
+  const std::optional<bool> connected = wait.run<bool>(
+      StartupStep::Connecting, [&ftp] { return connectFtp(ftp); }, nullptr, [this] { buildWindow(); });
   if (!connected) return endProgram();  // the user cancelled
   offline_ = !*connected;
   if (offline_) {
@@ -105,18 +107,34 @@ int Startup::run() {
   }
 
   // Window, shown before the price list is read so that the messages of the
-  // checks appear over it. Closing it stops whatever transfer runs.
-  window_ = std::make_unique<MainWindow>(fonts_, WindowLeft, WindowTop, ClientWidth, ClientHeight);
-  window_->setInitialControlStates(selection_);
-  window_->offerView->setWebHost(utf8ToUtf16(settings_->webHost));
-  QObject::connect(window_.get(), &MainWindow::closeRequested, jobs_.get(), &BackgroundJobs::cancel);
+  // checks appear over it. Closing it stops whatever transfer runs. It shows
+  // that it waits until the selectors are filled, and is drawn while the
+  // worker reads the price list.
   window_->show();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  window_->setCursor(Qt::BusyCursor);
+  window_->textStatus->setText(toQString(PriceListLoadingStatus));
   if (observer_) observer_->windowShown(*window_);
 
-  // Price list: decoding and signature check.
+  // Price list: reading, decoding and the signature check, and the header,
+  // on the worker while the window answers.
+  struct Loaded {
+    LoadedPriceList list;
+    PriceListHeader header;
+  };
   const LoadRules loadRules{settings_->maxPriceListBytes, settings_->publicKey};
-  loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRules);
+  auto loadOnWorker = [this, &loadRules]() -> bool {
+    std::optional<Loaded> loaded = jobs_->wait<Loaded>([this, &loadRules] {
+      if (observer_) observer_->loadingPriceList();
+      Loaded result{loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRules), {}};
+      if (result.list.failure == LoadFailure::None) result.header = readHeader(result.list.text);
+      return result;
+    });
+    if (!loaded) return false;
+    loaded_ = std::move(loaded->list);
+    header_ = std::move(loaded->header);
+    return true;
+  };
+  if (!loadOnWorker()) return endProgram();
   if (loaded_.failure == LoadFailure::NotAuthentic && !offline_) {
     // Unsigned, altered, or its signature lost: the server's list and its
     // signature are downloaded again and used when both verify.
@@ -127,34 +145,35 @@ int Startup::run() {
     });
     if (!recovery || !window_->isVisible()) return endProgram();  // closed meanwhile
     if (recovery->recovered) {
-      loaded_ = loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRules);
+      if (!loadOnWorker()) return endProgram();
     } else if (recovery->reachable) {
       showMessage(window_.get(), MessageKind::Problem, unverifiedCopyProblem(*recovery, directory_));
       return endProgram();
     }
   }
+  const PriceListHeader header = header_;
   if (loaded_.failure != LoadFailure::None) {
-    showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure));
+    // A window closed meanwhile ends the program without a message.
+    if (window_->isVisible()) showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure));
     return endProgram();
   }
 
-  // Header: the season's year and the window title.
-  const PriceListHeader header = readHeader(loaded_.text);
+  // Header: the window title.
   window_->setWindowTitle(toQString(windowTitle(fromQString(window_->windowTitle()), header)));
 
-  // Update checks: another price list on the server, another program version.
-  // The remote check runs on the worker while the window answers; the price
-  // model, which nobody sees before the checks have passed, is built
-  // meanwhile.
-  const std::optional<UpdateOutcome> update = jobs_->wait<UpdateOutcome>(
-      [this, &header, &rules, limits] {
-        return checkForUpdates(header, offline_, settings_->ftp, rules, loaded_.file, directory_ / PriceListFileName,
-                               limits);
-      },
-      [this, &header] {
-        priceList_ = buildPriceList(loaded_.text);
-        priceList_.priceListYear = header.priceListYear;
-      });
+  // Update checks: another price list on the server, another program version,
+  // on the worker while the window answers; then, there too, the price
+  // model, unless the program is to end (this thread does not touch it
+  // meanwhile).
+  const std::optional<UpdateOutcome> update = jobs_->wait<UpdateOutcome>([this, &header, &rules, limits] {
+    const UpdateOutcome checked = checkForUpdates(header, offline_, settings_->ftp, rules, loaded_.file,
+                                                  directory_ / PriceListFileName, limits);
+    if (checked.check == UpdateCheck::UpToDate && !jobs_->cancelled()) {
+      priceList_ = buildPriceList(loaded_.text);
+      priceList_.priceListYear = header.priceListYear;
+    }
+    return checked;
+  });
   // A window closed meanwhile ends the program below, without a notice.
   if (update && window_->isVisible()) {
     // Another list that could not be taken: said once, and the program goes
@@ -174,8 +193,9 @@ int Startup::run() {
     }
   }
 
-  // Selectors.
+  // Selectors; the window stops waiting.
   fillStartupSelectors(*window_, priceList_);
+  window_->unsetCursor();
 
   // Event loop, until the window is closed.
   EventLoop::AvailabilityRefresh refresh;
@@ -187,6 +207,13 @@ int Startup::run() {
   if (observer_) observer_->eventLoopEntered(*window_, *loop_);
   loop_->run();
   return endProgram();
+}
+
+void Startup::buildWindow() {
+  window_ = std::make_unique<MainWindow>(fonts_, WindowLeft, WindowTop, ClientWidth, ClientHeight);
+  window_->setInitialControlStates(selection_);
+  window_->offerView->setWebHost(utf8ToUtf16(settings_->webHost));
+  QObject::connect(window_.get(), &MainWindow::closeRequested, jobs_.get(), &BackgroundJobs::cancel);
 }
 
 void Startup::startRefresh(std::function<void()> finished) {

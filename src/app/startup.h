@@ -4,10 +4,13 @@
 //   window -> decoding and signature check -> header and title ->
 //   update checks -> price model -> selectors -> event loop -> endProgram
 //
-// The network steps run on a worker thread (BackgroundJobs) while this
-// thread keeps its windows answering: before the main window a wait window
-// appears when a step takes long, and can end the program; afterwards the
-// main window can be closed at any time, which cancels the transfer.
+// The network steps, and the reading, checking and building of the price
+// list, run on a worker thread (BackgroundJobs) while this thread keeps its
+// windows answering: before the main window a wait window appears when a
+// step takes long, and can end the program; the main window is built while
+// the connection is tested, and once shown it shows that it waits for the
+// price list, answers input and can be closed at any time, which cancels the
+// transfer.
 //
 // Every message that stops the program, and the end of the event loop, lead
 // to endProgram; the exit code is 0 on every path.
@@ -26,6 +29,7 @@
 #include "platform/ftp.h"
 #include "platform/locations.h"
 #include "platform/settings.h"
+#include "pricelist/header.h"
 #include "pricelist/load.h"
 #include "pricelist/model.h"
 #include "pricelist/selection.h"
@@ -38,6 +42,9 @@ class StartupObserver {
  public:
   virtual ~StartupObserver() = default;
   virtual void windowShown(MainWindow& /*window*/) {}
+  // On the worker, just before data.vk is read; the window answers
+  // meanwhile.
+  virtual void loadingPriceList() {}
   virtual void eventLoopEntered(MainWindow& /*window*/, EventLoop& /*loop*/) {}
 };
 
@@ -67,6 +74,8 @@ class Startup {
   // finished called, on the window's thread.
   void startRefresh(std::function<void()> finished);
   void showStatus(AvailabilityStatus::State state);
+  // The main window, built and set up but not shown.
+  void buildWindow();
 
   Locations locations_;
   std::filesystem::path directory_;  // the folder of the local copy
@@ -81,6 +90,7 @@ class Startup {
   bool offline_ = false;
   std::unique_ptr<MainWindow> window_;
   LoadedPriceList loaded_;
+  PriceListHeader header_;
   PriceList priceList_;
   SelectionState selection_;
   AvailabilityFeed availability_;

@@ -5,10 +5,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <thread>
 
 #include "app/background.h"
 #include "app/messages.h"
+#include "app/offer_view.h"
 #include "app/progress_window.h"
 #include "app/startup.h"
 #include "app_support.h"
@@ -32,8 +36,12 @@ class Steps : public StartupObserver {
  public:
   std::function<void(MainWindow&)> onShown;
   std::function<void(MainWindow&, EventLoop&)> onLoop;
+  std::function<void()> onLoading;  // on the worker
   void windowShown(MainWindow& window) override {
     if (onShown) QTimer::singleShot(0, &window, [this, &window] { onShown(window); });
+  }
+  void loadingPriceList() override {
+    if (onLoading) onLoading();
   }
   void eventLoopEntered(MainWindow& window, EventLoop& loop) override {
     QTimer::singleShot(60000, &window, [&window] { window.close(); });
@@ -139,6 +147,81 @@ TEST_F(NonBlockingTest, ClosingTheWindowDuringTheUpdateCheckEndsAtOnce) {
   EXPECT_EQ(run(), 0);
   EXPECT_LT(secondsFromClose(), 3.0);
   EXPECT_FALSE(looped);  // the loop ended before it began
+  EXPECT_TRUE(answerer.messages.empty());
+  EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini"}));
+}
+
+// Holds the price list's load on the worker, at its start, until released.
+struct HeldLoad {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> holding{false};
+  std::atomic<bool> onWorker{false};
+  std::atomic<bool> releasedInTime{false};
+  std::function<void()> hook(std::thread::id windowThread) {
+    return [this, windowThread] {
+      onWorker = std::this_thread::get_id() != windowThread;
+      holding = true;
+      // Bounded: a load on the window's thread could never be released.
+      releasedInTime = released.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    };
+  }
+};
+
+// While the price list is read, checked and built (held on the worker), the
+// shown window shows that it waits (the busy cursor, the status line, empty
+// selectors) and takes the user's choice, from which the loop then starts.
+TEST_F(NonBlockingTest, WhileThePriceListLoadsTheWindowWaitsAndAnswers) {
+  ScratchDir root{"kalkulo-server"};
+  FtpServer server = apptest::serveSample(root.path());
+  ASSERT_TRUE(server.running()) << server.log();
+  settingsFor(server);
+  localCopy(apptest::samplePriceListText());
+  HeldLoad held;
+  steps.onLoading = held.hook(std::this_thread::get_id());
+  steps.onShown = [&](MainWindow& w) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.holding.load(); }, 5000));
+    EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(q16(w.textStatus->text()), PriceListLoadingStatus);
+    EXPECT_EQ(w.comboResort->count(), 0);
+    QTest::keyClick(w.comboAdults, Qt::Key_Up);  // 2 -> 3 adults
+    EXPECT_EQ(w.comboAdults->currentText(), "3");
+    held.release.set_value();
+  };
+  bool looped = false;
+  steps.onLoop = [&](MainWindow& w, EventLoop& loop) {
+    looped = true;
+    EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_NE(q16(w.textStatus->text()), PriceListLoadingStatus);
+    EXPECT_EQ(w.comboResort->currentText(), "Sarti");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.recalculationCount() >= 1; }, 5000));
+    EXPECT_NE(w.offerView->listingText().find(u"Odrasli: 3"), std::u16string::npos);
+    w.close();
+  };
+  EXPECT_EQ(run(ftptest::shortLimits()), 0);
+  EXPECT_TRUE(held.onWorker);
+  EXPECT_TRUE(held.releasedInTime);
+  EXPECT_TRUE(looped);
+  EXPECT_TRUE(answerer.messages.empty());
+}
+
+// The window closed while a broken copy is read: the program ends without a
+// message, and the copy stays.
+TEST_F(NonBlockingTest, ClosingTheWindowWhileThePriceListLoadsEndsWithoutAMessage) {
+  ScratchDir root{"kalkulo-server"};
+  FtpServer server = apptest::serveSample(root.path());
+  ASSERT_TRUE(server.running()) << server.log();
+  settingsFor(server);
+  ftptest::writeFile(work / "data.vk", std::string(40, 'x'));
+  HeldLoad held;
+  steps.onLoading = held.hook(std::this_thread::get_id());
+  steps.onShown = [&](MainWindow& w) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.holding.load(); }, 5000));
+    w.close();
+    held.release.set_value();
+  };
+  EXPECT_EQ(run(ftptest::shortLimits()), 0);
+  EXPECT_TRUE(held.releasedInTime);
   EXPECT_TRUE(answerer.messages.empty());
   EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini"}));
 }
