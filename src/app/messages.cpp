@@ -156,6 +156,7 @@ std::u16string_view loadFailureMessage(LoadFailure failure) {
     case LoadFailure::CannotOpen:
       return u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije. Izvršenje se obustavlja.";
     case LoadFailure::BadSignature:
+    case LoadFailure::TooLarge:  // as a price list that cannot be used
       return u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja.";
     case LoadFailure::NotAuthentic:
       return u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' "

@@ -13,8 +13,6 @@ namespace kalkulo {
 
 namespace {
 
-constexpr std::u16string_view SoldPrefix = u"(prodato)";
-
 // Sold keys of the selected shift, gathered on the first lookup only, so that
 // listing many units against a long availability file stays linear.
 class SoldKeys {
@@ -75,7 +73,7 @@ class ShiftColumns {
   const std::vector<std::pair<std::size_t, std::size_t>>& find(const PriceList& list, std::size_t row) {
     found_.clear();
     const std::size_t lastField =
-        std::min(list.priceListColumnCount, fieldCount(list.accommodationTable.rowText(row), u","));
+        std::min(list.priceListColumnCount, fieldCount(list.accommodationTable.rowText(row), FieldSeparator));
     for (std::size_t f = FirstPriceField; f <= lastField; ++f) {
       const auto it = index_.find(list.accommodationTable.cell(row, f));
       if (it == index_.end()) {
@@ -108,13 +106,13 @@ class Lister {
     const TextTable& table = list_.accommodationTable;
     Offer offer;
     offer.row = row;
-    offer.house = table.cell(row, 2);
-    offer.description = table.cell(row, 3);
+    offer.house = table.cell(row, UnitField::House);
+    offer.description = table.cell(row, UnitField::Type);
     offer.capacity = quote->capacity;
     // Field 8 is the unit's availability key when it holds "|", otherwise a
     // note shown in parentheses.
-    const std::u16string_view key = table.cell(row, 8);
-    if (key.find(u'|') == std::u16string_view::npos) {
+    const std::u16string_view key = table.cell(row, UnitField::Key);
+    if (key.find(AvailabilityKeyMark) == std::u16string_view::npos) {
       offer.note = key;
     } else {
       offer.availabilityKey = key;
@@ -123,10 +121,7 @@ class Lister {
     offer.price = quote->unitFigure;
     offer.transport = quote->transportPart;
     offer.unitLineShown = !quote->dropUnitLine;
-    offer.discounts.reserve(quote->entries.size());
-    for (DiscountEntry& entry : quote->entries) {
-      offer.discounts.push_back({entry.entryKind, std::move(entry.text), entry.percent, entry.finalPrice});
-    }
+    offer.discounts = std::move(quote->entries);
     offers_.push_back(std::move(offer));
   }
 
@@ -146,7 +141,7 @@ std::optional<std::int64_t> Offer::lowestPrice() const {
   if (unitLineShown) {
     lowest = price;
   }
-  for (const OfferDiscount& d : discounts) {
+  for (const DiscountEntry& d : discounts) {
     if (d.isDiscount() && (!lowest || d.finalPrice < *lowest)) {
       lowest = d.finalPrice;
     }
@@ -178,17 +173,17 @@ std::vector<OfferListing> listOffersOfShifts(const PriceList& list, const Select
   // first unit row should be, and the walk never reads past the last row.
   std::size_t r = table.firstRow();
   while (r + 1 < end) {
-    if (table.cell(r, 1) != ColumnHeaderKey) {
+    if (table.cell(r, UnitField::Resort) != ColumnHeaderKey) {
       ++r;
       continue;
     }
     const std::vector<std::pair<std::size_t, std::size_t>>& found = columns.find(list, r);
-    if (found.empty() || table.cell(r + 1, 1) == ColumnHeaderKey) {
+    if (found.empty() || table.cell(r + 1, UnitField::Resort) == ColumnHeaderKey) {
       ++r;
       continue;
     }
     for (r += 2; r < end; ++r) {
-      const std::u16string_view resort = table.cell(r, 1);
+      const std::u16string_view resort = table.cell(r, UnitField::Resort);
       if (resort == ColumnHeaderKey) {
         break;
       }
@@ -232,14 +227,14 @@ void appendOfferItems(const Offer& offer, bool byBus, std::size_t index, std::ve
   }
   // Without its unit line the entries still go in at their own depths, so
   // they hang under the unit listed before.
-  for (const OfferDiscount& entry : offer.discounts) {
+  for (const DiscountEntry& entry : offer.discounts) {
     forEachPiece(entry.text, [&](std::u16string_view piece, std::size_t pieceIndex) {
       if (!entry.isDiscount()) {
         out.push_back({1, std::u16string(piece), sold, index});
       } else if (pieceIndex == 0) {
         std::u16string line(piece);
         line.append(u" popust je ").append(decimalText(entry.percent));
-        line.append(entry.kind == EntryKind::PercentDiscount ? u"%. Kona\u010Dna cena: "
+        line.append(entry.entryKind == EntryKind::PercentDiscount ? u"%. Kona\u010Dna cena: "
                                                              : u"% po osobi. Kona\u010Dna cena: ");
         const std::size_t priceAt = line.size();
         line.append(moneyText(entry.finalPrice));

@@ -15,18 +15,6 @@
 
 namespace kalkulo {
 
-// One entry of a unit's discount classes: a discount with its final price,
-// or an information text.
-struct OfferDiscount {
-  EntryKind kind = EntryKind::Information;
-  std::u16string text;          // the class's text; "(novi_red)" marks further lines
-  std::int64_t percent = 0;     // the discount (per person for euro discounts); 0 for information
-  std::int64_t finalPrice = 0;  // 0 for information
-
-  bool isDiscount() const { return kind != EntryKind::Information; }
-  friend bool operator==(const OfferDiscount&, const OfferDiscount&) = default;
-};
-
 // One accommodation unit that fits the selection.
 struct Offer {
   std::size_t row = 0;           // the unit's row of the accommodation table
@@ -41,7 +29,7 @@ struct Offer {
   // false: the unit has no line of its own, and its discount lines hang
   // under the unit listed before it.
   bool unitLineShown = true;
-  std::vector<OfferDiscount> discounts;
+  std::vector<DiscountEntry> discounts;
 
   // The lowest price listed for the unit: its own price (when its line is
   // shown) or the lowest final price among its discounts; none when neither.

@@ -45,6 +45,32 @@ std::int64_t mul(std::int64_t a, std::int64_t b) {
 
 double real(std::int64_t v) { return static_cast<double>(v); }
 
+// The euro reckoning's figure for a unit (q with basePrice, capacity and
+// childTransportExtra set) and a party of total persons: the per-person price
+// for each traveller who pays it, euro for each bed, and the bus fare of a
+// small child without a bed; a lone traveller pays one and a half per-person
+// prices and euro once. With a percentage the per-person part is reduced by
+// it, which makes the figure a rounded one; without, the figure is exact
+// except for the lone traveller's half.
+std::int64_t euroFigure(const UnitQuote& q, std::int64_t total, std::int64_t euro,
+                        std::optional<std::int64_t> percent) {
+  const double f = percent ? 1.0 - real(*percent) / 100.0 : 1.0;
+  if (total == 1) {
+    const double perPerson = real(q.basePrice) * 1.5;
+    return roundToEuros((percent ? perPerson * f : perPerson) + real(euro));
+  }
+  const std::int64_t payers = q.childTransportExtra == 0 ? total : sub(total, 1);
+  const std::int64_t perPersonPart = mul(q.basePrice, payers);
+  if (!percent) {
+    return add(add(perPersonPart, mul(euro, q.capacity)), q.childTransportExtra);
+  }
+  double figure = f * real(perPersonPart) + real(euro) * real(q.capacity);
+  if (q.childTransportExtra != 0) {
+    figure += real(q.childTransportExtra);
+  }
+  return roundToEuros(figure);
+}
+
 }  // namespace
 
 std::int64_t roundToEuros(double value) {
@@ -87,7 +113,7 @@ UnitPricer::UnitPricer(const PriceList& list, const SelectionState& selection)
   }
   const TextTable& euro = list.euroDiscountTable;
   if (euro.hasRow(0)) {
-    for (std::size_t j = 6; j <= list.priceListColumnCount; ++j) {
+    for (std::size_t j = EuroClassField::FirstPlace; j <= list.priceListColumnCount; ++j) {
       if (euro.cell(0, j) == selection.departure) {
         departureColumn_ = j;
         break;
@@ -100,8 +126,8 @@ UnitPricer::UnitPricer(const PriceList& list, const SelectionState& selection)
     }
   }
   for (std::size_t i = 1; euro.hasRow(i); ++i) {
-    if (isValidOn(euro.cell(i, 2), euro.cell(i, 3), startDay_, year)) {
-      euroRows_[euro.cell(i, 1)].push_back(i);
+    if (isValidOn(euro.cell(i, EuroClassField::ValidFrom), euro.cell(i, EuroClassField::ValidTo), startDay_, year)) {
+      euroRows_[euro.cell(i, EuroClassField::ClassId)].push_back(i);
     }
   }
 }
@@ -110,19 +136,20 @@ UnitPricer::UnitPricer(const PriceList& list, const SelectionState& selection)
 // them, so that rows of other houses or sizes cost no read of it.
 bool UnitPricer::fitsHouseAndSize(std::size_t row) const {
   const TextTable& table = list_.accommodationTable;
-  if (!allHouses_ && table.cell(row, 2) != selection_.house) {
+  if (!allHouses_ && table.cell(row, UnitField::House) != selection_.house) {
     return false;
   }
-  const std::u16string_view capacity = table.cell(row, 4);
+  const std::u16string_view capacity = table.cell(row, UnitField::Capacity);
   const bool exactSize = capacity == totalText_;
   const bool loneAdult = loneAdultOutOfSeason_ && capacity == u"2";
   const bool extraSmallChild =
-      selection_.childrenUnder6 > 0 && capacity == totalLessOneText_ && readInteger(table.cell(row, 5)) > 0;
+      selection_.childrenUnder6 > 0 && capacity == totalLessOneText_ &&
+                               readInteger(table.cell(row, UnitField::SmallChildBed)) > 0;
   return exactSize || loneAdult || extraSmallChild;
 }
 
 std::optional<UnitQuote> UnitPricer::quote(std::size_t row, std::size_t shiftColumn) const {
-  if (list_.accommodationTable.cell(row, 1) != selection_.resort) {
+  if (list_.accommodationTable.cell(row, UnitField::Resort) != selection_.resort) {
     return std::nullopt;
   }
   return quoteOfResortRow(row, shiftColumn);
@@ -134,12 +161,12 @@ std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size
     return std::nullopt;
   }
   const std::u16string_view cell = table.cell(row, shiftColumn);
-  if (cell == u"0") {  // not offered in this shift
+  if (cell == NotOfferedPrice) {
     return std::nullopt;
   }
   const std::int64_t total = selection_.totalPersons;
   UnitQuote q;
-  q.capacity = readInteger(table.cell(row, 4));
+  q.capacity = readInteger(table.cell(row, UnitField::Capacity));
 
   // Base price. A split cell "first*/second" holds the per-person amount of
   // the euro reckoning (by bus) and the per-bed amount for own transport.
@@ -148,10 +175,10 @@ std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size
     const std::int64_t second = readInteger(field(cell, SplitPriceMarker, 2));
     if (!selection_.byBus) {
       q.basePrice = sub(mul(second, q.capacity), mul(total, deduction_));
-      q.discountKind = PercentDiscountKind;
+      q.discountKind = DiscountKind::Percent;
     } else {
       q.basePrice = first;
-      q.discountKind = EuroDiscountKind;
+      q.discountKind = DiscountKind::Euro;
       // A small child without a bed of its own pays its bus fare only; with
       // no fare for the departure place it pays nothing.
       if (selection_.childrenUnder6 > 0 && total > q.capacity && firstFare_ != nullptr) {
@@ -161,7 +188,7 @@ std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size
     }
   } else {
     q.basePrice = readInteger(cell);
-    q.discountKind = PercentDiscountKind;
+    q.discountKind = DiscountKind::Percent;
     if (selection_.byBus && lastFare_ != nullptr) {
       // Every traveller's fare; with no fare for the departure place the
       // fares count as 0.
@@ -173,24 +200,18 @@ std::optional<UnitQuote> UnitPricer::quoteOfResortRow(std::size_t row, std::size
     }
   }
 
-  if (q.discountKind == PercentDiscountKind) {
+  if (q.discountKind == DiscountKind::Percent) {
     addPercentEntries(row, q);
     q.unitFigure = q.basePrice;
   } else {
     addEuroEntries(row, q);
-    if (total == 1) {
-      q.unitFigure = roundToEuros(real(q.basePrice) * 1.5 + real(q.unitEuro));
-    } else if (q.childTransportExtra == 0) {
-      q.unitFigure = add(mul(q.basePrice, total), mul(q.unitEuro, q.capacity));
-    } else {
-      q.unitFigure = add(add(mul(q.basePrice, sub(total, 1)), mul(q.unitEuro, q.capacity)), q.childTransportExtra);
-    }
+    q.unitFigure = euroFigure(q, total, q.unitEuro, std::nullopt);
   }
   return q;
 }
 
 void UnitPricer::addPercentEntries(std::size_t row, UnitQuote& q) const {
-  const auto classes = percentClasses_.find(readInteger(list_.accommodationTable.cell(row, 6)));
+  const auto classes = percentClasses_.find(readInteger(list_.accommodationTable.cell(row, UnitField::PercentClass)));
   if (classes == percentClasses_.end()) {
     return;
   }
@@ -207,26 +228,27 @@ void UnitPricer::addPercentEntries(std::size_t row, UnitQuote& q) const {
 
 void UnitPricer::addEuroEntries(std::size_t row, UnitQuote& q) const {
   const TextTable& euro = list_.euroDiscountTable;
-  const auto rows = euroRows_.find(list_.accommodationTable.cell(row, 7));
+  const auto rows = euroRows_.find(list_.accommodationTable.cell(row, UnitField::EuroClass));
   const std::int64_t total = selection_.totalPersons;
   if (rows == euroRows_.end()) {
     return;
   }
   for (const std::size_t i : rows->second) {
-    const std::u16string_view classId = euro.cell(i, 1);
+    const std::u16string_view classId = euro.cell(i, EuroClassField::ClassId);
     // The pair "P;E" of the departure place: P percent, E euros per bed.
     std::int64_t placePercent = 0;
     std::int64_t placeEuro = 0;
     if (departureColumn_ != 0) {
       const std::u16string_view pair = euro.cell(i, departureColumn_);
-      placePercent = readInteger(field(pair, u";", 1));
-      placeEuro = readInteger(field(pair, u";", 2));
+      placePercent = readInteger(field(pair, PlacePairSeparator, 1));
+      placeEuro = readInteger(field(pair, PlacePairSeparator, 2));
     }
-    if (euro.cell(i, 5) == u"0" && total == 1) {
+    if (euro.cell(i, EuroClassField::LoneTraveller) == LoneTravellerMarker && total == 1) {
       q.dropUnitLine = true;
     }
-    if (classId == u"0") {
-      q.entries.push_back({EntryKind::Information, std::u16string(euro.cell(i, 4)), 0, 0});
+    const std::u16string_view text = euro.cell(i, EuroClassField::Text);
+    if (classId == InformationClassId) {
+      q.entries.push_back({EntryKind::Information, std::u16string(text), 0, 0});
       continue;
     }
     // Each applying row sets the unit's euro amount until the first entry of
@@ -237,18 +259,8 @@ void UnitPricer::addEuroEntries(std::size_t row, UnitQuote& q) const {
     if (placePercent == 0) {
       continue;
     }
-    const double f = 1.0 - real(placePercent) / 100.0;
-    double finalPrice = 0.0;
-    if (total == 1) {
-      finalPrice = real(q.basePrice) * 1.5 * f + real(placeEuro);
-    } else if (q.childTransportExtra == 0) {
-      finalPrice = f * real(mul(q.basePrice, total)) + real(placeEuro) * real(q.capacity);
-    } else {
-      finalPrice = f * real(mul(q.basePrice, sub(total, 1))) + real(placeEuro) * real(q.capacity) +
-                   real(q.childTransportExtra);
-    }
-    q.entries.push_back(
-        {EntryKind::EuroDiscount, std::u16string(euro.cell(i, 4)), placePercent, roundToEuros(finalPrice)});
+    q.entries.push_back({EntryKind::EuroDiscount, std::u16string(text), placePercent,
+                         euroFigure(q, total, placeEuro, placePercent)});
   }
 }
 

@@ -16,9 +16,12 @@
 
 namespace kalkulo {
 
-// The two discount reckonings: percent classes ("proc") or euro classes ("evro").
-inline constexpr std::u16string_view PercentDiscountKind = u"proc";
-inline constexpr std::u16string_view EuroDiscountKind = u"evro";
+// The two discount reckonings: the percent classes on the accommodation
+// price, or the euro classes of the bus travel's per-person price.
+enum class DiscountKind {
+  Percent,
+  Euro,
+};
 
 enum class EntryKind {
   Information,      // a class description shown as it stands
@@ -26,17 +29,22 @@ enum class EntryKind {
   EuroDiscount,     // "... popust je P% po osobi. Konačna cena: F€"
 };
 
+// One entry of a unit's discount classes: a discount with its final price,
+// or an information text.
 struct DiscountEntry {
   EntryKind entryKind = EntryKind::Information;
   std::u16string text;          // may hold "(novi_red)" line markers
-  std::int64_t percent = 0;     // not used for information entries
-  std::int64_t finalPrice = 0;  // not used for information entries
+  std::int64_t percent = 0;     // per person for euro discounts; 0 for information
+  std::int64_t finalPrice = 0;  // 0 for information
+
+  bool isDiscount() const { return entryKind != EntryKind::Information; }
+  friend bool operator==(const DiscountEntry&, const DiscountEntry&) = default;
 };
 
 struct UnitQuote {
   std::int64_t capacity = 0;
   std::int64_t basePrice = 0;
-  std::u16string_view discountKind = PercentDiscountKind;  // PercentDiscountKind or EuroDiscountKind
+  DiscountKind discountKind = DiscountKind::Percent;
   std::int64_t childTransportExtra = 0;
   std::int64_t unitEuro = 0;
   std::vector<DiscountEntry> entries;

@@ -78,13 +78,16 @@ void readSections(std::u16string_view text, PriceList& list) {
     }
     switch (section) {
       case 1:
-        list.transportPrices.push_back(TransportPrice{std::u16string(key), toInt32(readInteger(commaField(line, 2))),
-                                                      toInt32(readInteger(commaField(line, 3)))});
+        list.transportPrices.push_back(
+            TransportPrice{std::u16string(key), toInt32(readInteger(commaField(line, TransportField::AdultFare))),
+                           toInt32(readInteger(commaField(line, TransportField::ChildFare)))});
         break;
       case 2:
         list.percentDiscountClasses.push_back(PercentDiscountClass{
-            toInt32(readInteger(key)), std::u16string(commaField(line, 2)), std::u16string(commaField(line, 3)),
-            toInt32(readInteger(commaField(line, 4))), std::u16string(commaField(line, 5))});
+            toInt32(readInteger(key)), std::u16string(commaField(line, PercentClassField::ValidFrom)),
+            std::u16string(commaField(line, PercentClassField::ValidTo)),
+            toInt32(readInteger(commaField(line, PercentClassField::Percent))),
+            std::u16string(commaField(line, PercentClassField::Text))});
         break;
       case 3:
         list.euroDiscountTable.appendRow(line);
@@ -110,13 +113,14 @@ void buildResorts(PriceList& list) {
   std::unordered_map<std::u16string_view, std::size_t> resortIndex;
   std::vector<std::unordered_set<std::u16string_view>> housesSeen;
   for (std::size_t r = table.firstRow(); table.hasRow(r); ++r) {
-    const std::u16string_view resort = table.cell(r, 1);
+    const std::u16string_view resort = table.cell(r, UnitField::Resort);
     if (resort.empty() || resort == ColumnHeaderKey) {
       continue;
     }
-    const std::u16string_view house = table.cell(r, 2);
+    const std::u16string_view house = table.cell(r, UnitField::House);
     // Rows of one block repeat the resort and house of the row before.
-    if (r > table.firstRow() && resort == table.cell(r - 1, 1) && house == table.cell(r - 1, 2)) {
+    if (r > table.firstRow() && resort == table.cell(r - 1, UnitField::Resort) &&
+        house == table.cell(r - 1, UnitField::House)) {
       continue;
     }
     const auto [it, added] = resortIndex.try_emplace(resort, list.resorts.size());
@@ -251,17 +255,17 @@ void buildMonths(PriceList& list) {
   Names names;
   const TextTable& table = list.accommodationTable;
   for (std::size_t h = table.firstRow(); table.hasRow(h); ++h) {
-    if (table.cell(h, 1) != ColumnHeaderKey || !table.hasRow(h + 2)) {
+    if (table.cell(h, UnitField::Resort) != ColumnHeaderKey || !table.hasRow(h + 2)) {
       continue;
     }
-    const std::u16string_view resort = table.cell(h + 2, 1);
-    const std::u16string_view house = table.cell(h + 2, 2);
+    const std::u16string_view resort = table.cell(h + 2, UnitField::Resort);
+    const std::u16string_view house = table.cell(h + 2, UnitField::House);
     const std::uint32_t resortId = names.id(resort);
     const std::uint32_t houseId = names.id(house);
     // Only the fields the row has: beyond them every cell is empty, and
     // testing them all would make a wide grid with many column-header rows
     // cost width x rows.
-    const std::size_t lastField = std::min(list.priceListColumnCount, fieldCount(table.rowText(h), u","));
+    const std::size_t lastField = std::min(list.priceListColumnCount, fieldCount(table.rowText(h), FieldSeparator));
     for (std::size_t f = FirstPriceField; f <= lastField; ++f) {
       const std::u16string_view period = table.cell(h, f);
       if (period.empty()) {

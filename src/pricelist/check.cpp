@@ -181,7 +181,7 @@ class Checker {
   }
 
   void checkHeader() {
-    const std::size_t fields = fieldCount(line1_, u",");
+    const std::size_t fields = fieldCount(line1_, FieldSeparator);
     if (fields < HeaderYearField) {
       report(1, "header line has " + fieldsText(fields) + "; at least " + std::to_string(HeaderYearField) +
                     " are needed (field " + std::to_string(HeaderYearField) + " holds the season's year)");
@@ -198,7 +198,7 @@ class Checker {
       const std::size_t second = text_.find(u',', first + 1);
       const std::size_t end = second == std::u16string_view::npos ? text_.size() : second;
       if (end > DateWindow) {
-        report(1, "price-list date " + quoted(commaField(line1_, 2)) +
+        report(1, "price-list date " + quoted(commaField(line1_, HeaderDateField)) +
                       " ends after character " + std::to_string(DateWindow) + " of the text; only " +
                       quoted(readHeader(text_).priceListDate) +
                       " is used");
@@ -210,8 +210,8 @@ class Checker {
     if (!haveEuroHeader_) {
       return;
     }
-    const std::size_t width = fieldCount(line1_, u",");
-    forEachField(euroHeader_.text, 6, width, [&](std::u16string_view place, std::size_t) {
+    const std::size_t width = fieldCount(line1_, FieldSeparator);
+    forEachField(euroHeader_.text, EuroClassField::FirstPlace, width, [&](std::u16string_view place, std::size_t) {
       if (!place.empty() && places_.count(place) == 0) {
         report(euroHeader_.line,
                "departure place " + quoted(place) + " in the euro class header has no transport price");
@@ -247,22 +247,22 @@ class Checker {
   }
 
   void checkUnit(const StoredRow& row) {
-    const std::u16string_view capacity = commaField(row.text, 4);
+    const std::u16string_view capacity = commaField(row.text, UnitField::Capacity);
     if (!isPlainNumber(capacity)) {
       report(row.line, "capacity " + quoted(capacity) + " is not plain decimal digits; it never matches a party size");
     }
-    const std::int64_t percentClass = readInteger(commaField(row.text, 6));
+    const std::int64_t percentClass = readInteger(commaField(row.text, UnitField::PercentClass));
     if (percentClasses_.count(percentClass) == 0) {
       report(row.line, "percent discount class " + number(percentClass) + " is not defined");
     }
-    const std::u16string_view euroClass = commaField(row.text, 7);
+    const std::u16string_view euroClass = commaField(row.text, UnitField::EuroClass);
     if (!euroClass.empty() && euroClasses_.count(euroClass) == 0) {
       report(row.line, "euro discount class " + quoted(euroClass) + " is not defined");
     }
   }
 
   void checkBlocks() {
-    const std::size_t width = fieldCount(line1_, u",");
+    const std::size_t width = fieldCount(line1_, FieldSeparator);
     bool inBlock = false;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       const StoredRow& row = rows_[i];

@@ -18,6 +18,13 @@ inline constexpr std::u16string_view AppTitle = u"Veluna Kalkulo";
 inline constexpr std::u16string_view AppVersion = KalkuloVersion16;
 inline constexpr std::u16string_view PlatformTag = u"x64";
 
+// The separator of the fields of a line.
+inline constexpr std::u16string_view FieldSeparator = u",";
+
+// The first three characters of every price-list text (the header key
+// begins with them); a decoded text without them is not a price list.
+inline constexpr std::u16string_view TextSignature = u"dat";
+
 // Field 1 of the header line (line 1).
 inline constexpr std::u16string_view HeaderKey = u"datum cenovnika";
 // The price-list date: this field of the first DateWindow characters of the text.
@@ -48,6 +55,53 @@ constexpr bool isSectionCaption(int section, std::u16string_view key) {
   }
 }
 
+// Fields of a transport record (section 1).
+struct TransportField {
+  static constexpr std::size_t Place = 1;      // departure place
+  static constexpr std::size_t AdultFare = 2;  // euros per adult
+  static constexpr std::size_t ChildFare = 3;  // euros per child of either age group
+};
+
+// Fields of a percent discount class (section 2).
+struct PercentClassField {
+  static constexpr std::size_t ClassNumber = 1;
+  static constexpr std::size_t ValidFrom = 2;  // DD.MM
+  static constexpr std::size_t ValidTo = 3;    // DD.MM
+  static constexpr std::size_t Percent = 4;
+  static constexpr std::size_t Text = 5;
+};
+
+// Fields of the euro discount table (section 3). Row 0 names a departure
+// place in each field from FirstPlace on; every further row is a class whose
+// field under a place holds the pair "percent;euros" for that place.
+struct EuroClassField {
+  static constexpr std::size_t ClassId = 1;
+  static constexpr std::size_t ValidFrom = 2;      // DD.MM
+  static constexpr std::size_t ValidTo = 3;        // DD.MM
+  static constexpr std::size_t Text = 4;
+  static constexpr std::size_t LoneTraveller = 5;  // LoneTravellerMarker: a party of one has no unit line
+  static constexpr std::size_t FirstPlace = 6;
+};
+inline constexpr std::u16string_view PlacePairSeparator = u";";
+// Field 1 of a class that only carries information texts (both tables' class 0).
+inline constexpr std::u16string_view InformationClassId = u"0";
+inline constexpr std::u16string_view LoneTravellerMarker = u"0";
+
+// Fields of a unit row of the accommodation section (section 4).
+struct UnitField {
+  static constexpr std::size_t Resort = 1;
+  static constexpr std::size_t House = 2;
+  static constexpr std::size_t Type = 3;          // shown in the unit line
+  static constexpr std::size_t Capacity = 4;      // beds, compared as text with the party size
+  static constexpr std::size_t SmallChildBed = 5; // above 0: a child under 6 may share
+  static constexpr std::size_t PercentClass = 6;  // a class number of section 2
+  static constexpr std::size_t EuroClass = 7;     // a class id of section 3
+  static constexpr std::size_t Key = 8;           // availability key (holds AvailabilityKeyMark) or a note
+};
+inline constexpr char16_t AvailabilityKeyMark = u'|';
+// A price cell of a unit that is not offered in the cell's shift.
+inline constexpr std::u16string_view NotOfferedPrice = u"0";
+
 // Field 1 of a column-header row of the accommodation section, whose fields
 // from FirstPriceField on hold the shift periods of its block.
 inline constexpr std::u16string_view ColumnHeaderKey = u"grad";
@@ -60,5 +114,8 @@ inline constexpr std::u16string_view SplitPriceMarker = u"*/";
 
 // Inside a description: a line break of the shown text.
 inline constexpr std::u16string_view LineMarker = u"(novi_red)";
+
+// What the listing puts in front of a unit that the availability marks sold.
+inline constexpr std::u16string_view SoldPrefix = u"(prodato)";
 
 }  // namespace kalkulo

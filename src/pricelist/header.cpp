@@ -6,9 +6,9 @@ namespace kalkulo {
 
 PriceListHeader readHeader(std::u16string_view priceListText) {
   PriceListHeader header;
-  header.priceListDate = std::u16string(field(leftChars(priceListText, DateWindow), u",", HeaderDateField));
-  header.requiredVersion = std::u16string(field(priceListText, u",", HeaderVersionField));
-  header.priceListYear = readInteger(field(priceListText, u",", HeaderYearField));
+  header.priceListDate = std::u16string(field(leftChars(priceListText, DateWindow), FieldSeparator, HeaderDateField));
+  header.requiredVersion = std::u16string(field(priceListText, FieldSeparator, HeaderVersionField));
+  header.priceListYear = readInteger(field(priceListText, FieldSeparator, HeaderYearField));
   return header;
 }
 

@@ -19,7 +19,7 @@ constexpr std::size_t BlockBytes = 16;
 
 bool isTrailByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-bool hasDatSignature(std::u16string_view text) { return text.size() >= 3 && text.substr(0, 3) == u"dat"; }
+bool hasDatSignature(std::u16string_view text) { return text.starts_with(TextSignature); }
 
 }  // namespace
 
@@ -138,7 +138,7 @@ LoadedPriceList loadPriceList(const std::filesystem::path& file, const CipherKey
   }
   const std::optional<std::uint64_t> size = result.file.size();
   if (!size || *size > rules.maxBytes) {
-    result.failure = LoadFailure::BadSignature;
+    result.failure = LoadFailure::TooLarge;
     return result;
   }
   if (rules.publicKey) {

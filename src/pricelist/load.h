@@ -19,13 +19,14 @@ inline constexpr const char* PriceListFileName = "data.vk";
 
 enum class LoadFailure {
   None,
-  CannotOpen,    // A: missing, a folder, or held by another process
-  BadSignature,  // B: the decoded text does not begin with "dat" (or the file passes the size limit)
+  CannotOpen,    // missing, a folder, or held by another process
+  BadSignature,  // the decoded text does not begin with "dat": not a price list, or not under this key
+  TooLarge,      // longer than LoadRules::maxBytes, or its size cannot be read; not read at all
   NotAuthentic,  // a public key is set, and data.vk.sig is missing or does not match data.vk
 };
 
 struct LoadRules {
-  // A longer file is not read (failure B).
+  // A longer file is not read (failure TooLarge).
   std::uint64_t maxBytes = UINT64_MAX;
   // When set, data.vk.sig beside the file must be the signature of its bytes.
   std::optional<PublicKey> publicKey;

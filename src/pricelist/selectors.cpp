@@ -20,6 +20,19 @@ void selectFirst(SelectorItems& selector) {
   }
 }
 
+// One item per record, its name, in record order; the last item equal to
+// preferred is selected.
+template <typename Record, typename Name>
+SelectorItems namesWithLastSelected(const std::vector<Record>& records, Name name, std::u16string_view preferred) {
+  SelectorItems selector;
+  selector.items.reserve(records.size());
+  for (const Record& record : records) {
+    selector.items.push_back(record.*name);
+  }
+  selectLast(selector, preferred);
+  return selector;
+}
+
 bool contains(const std::vector<std::u16string>& texts, std::u16string_view text) {
   for (const std::u16string& t : texts) {
     if (t == text) {
@@ -32,23 +45,11 @@ bool contains(const std::vector<std::u16string>& texts, std::u16string_view text
 }  // namespace
 
 SelectorItems departureSelector(const PriceList& list) {
-  SelectorItems selector;
-  selector.items.reserve(list.transportPrices.size());
-  for (const TransportPrice& price : list.transportPrices) {
-    selector.items.push_back(price.place);
-  }
-  selectLast(selector, DefaultDeparture);
-  return selector;
+  return namesWithLastSelected(list.transportPrices, &TransportPrice::place, DefaultDeparture);
 }
 
 SelectorItems resortSelector(const PriceList& list) {
-  SelectorItems selector;
-  selector.items.reserve(list.resorts.size());
-  for (const Resort& resort : list.resorts) {
-    selector.items.push_back(resort.name);
-  }
-  selectLast(selector, DefaultResort);
-  return selector;
+  return namesWithLastSelected(list.resorts, &Resort::name, DefaultResort);
 }
 
 SelectorItems houseSelector(const PriceList& list, std::u16string_view resort) {

@@ -196,20 +196,20 @@ TEST(ListOffers, OffersAsData) {
   EXPECT_EQ(a.transport, 50);
   EXPECT_FALSE(a.sold);
   EXPECT_TRUE(a.unitLineShown);
-  EXPECT_EQ(a.discounts, (std::vector<OfferDiscount>{{EntryKind::PercentDiscount, u"Rani booking", 10, 225},
+  EXPECT_EQ(a.discounts, (std::vector<DiscountEntry>{{EntryKind::PercentDiscount, u"Rani booking", 10, 225},
                                                      {EntryKind::PercentDiscount, u"Last minute", 20, 200}}));
   EXPECT_EQ(a.lowestPrice(), 200);
 
   const Offer& lone = listing.offers[1];
   EXPECT_FALSE(lone.unitLineShown);
   EXPECT_TRUE(lone.sold);
-  EXPECT_EQ(lone.discounts, (std::vector<OfferDiscount>{{EntryKind::EuroDiscount, u"Za dvoje", 10, 450}}));
+  EXPECT_EQ(lone.discounts, (std::vector<DiscountEntry>{{EntryKind::EuroDiscount, u"Za dvoje", 10, 450}}));
   EXPECT_EQ(lone.lowestPrice(), 450);  // its own price is not listed
 
   const Offer& noted = listing.offers[2];
   EXPECT_EQ(noted.note, u"na upit");
   EXPECT_EQ(noted.availabilityKey, u"");
-  EXPECT_EQ(noted.discounts, (std::vector<OfferDiscount>{{EntryKind::Information, u"Info", 0, 0}}));
+  EXPECT_EQ(noted.discounts, (std::vector<DiscountEntry>{{EntryKind::Information, u"Info", 0, 0}}));
   EXPECT_EQ(noted.lowestPrice(), 230);  // information entries carry no price
 
   EXPECT_EQ(offerItems(listing, true), (std::vector<OfferItem>{

@@ -48,7 +48,7 @@ TEST(QuoteUnit, OwnTransportPercentClass) {
   ASSERT_TRUE(q);
   EXPECT_EQ(q->capacity, 2);
   EXPECT_EQ(q->basePrice, 420);
-  EXPECT_EQ(q->discountKind, PercentDiscountKind);
+  EXPECT_EQ(q->discountKind, DiscountKind::Percent);
   ASSERT_EQ(q->entries.size(), 1u);
   EXPECT_EQ(q->entries[0].entryKind, EntryKind::PercentDiscount);
   EXPECT_EQ(q->entries[0].percent, 10);
@@ -141,25 +141,25 @@ TEST(QuoteUnit, SplitCellWithEachTransport) {
     int adults, kids, small;
     bool bus;
     std::int64_t basePrice;
-    const char* kind;
+    DiscountKind kind;
     std::int64_t childExtra, unitEuro, unitFigure;
   } cases[] = {
       // own transport: second part per bed, minus the deduction (40 on 24.06) per traveller
-      {1, 4, 0, 0, false, 120 * 4 - 4 * 40, "proc", 0, 0, 320},
-      {2, 2, 0, 1, false, 80 * 2 - 3 * 40, "proc", 0, 0, 40},
-      {3, 2, 0, 0, false, -80, "proc", 0, 0, -80},
-      {4, 2, 0, 0, false, 160 - 80, "proc", 0, 0, 80},
+      {1, 4, 0, 0, false, 120 * 4 - 4 * 40, DiscountKind::Percent, 0, 0, 320},
+      {2, 2, 0, 1, false, 80 * 2 - 3 * 40, DiscountKind::Percent, 0, 0, 40},
+      {3, 2, 0, 0, false, -80, DiscountKind::Percent, 0, 0, -80},
+      {4, 2, 0, 0, false, 160 - 80, DiscountKind::Percent, 0, 0, 80},
       // bus: first part per person, euro reckoning
-      {1, 4, 0, 0, true, 300, "evro", 0, 45, 1200 + 180},
-      {1, 3, 0, 1, true, 300, "evro", 0, 45, 1200 + 180},  // small child with a bed: no extra
-      {2, 2, 0, 1, true, 200, "evro", 25, 45, 400 + 90 + 25},
+      {1, 4, 0, 0, true, 300, DiscountKind::Euro, 0, 45, 1200 + 180},
+      {1, 3, 0, 1, true, 300, DiscountKind::Euro, 0, 45, 1200 + 180},  // small child with a bed: no extra
+      {2, 2, 0, 1, true, 200, DiscountKind::Euro, 25, 45, 400 + 90 + 25},
   };
   for (const auto& c : cases) {
     const auto q =
         quoteUnit(b.list, party("Sarti", "Vila A", "24.06-04.07", c.adults, c.kids, c.small, c.bus), c.row, 9);
     ASSERT_TRUE(q) << "row " << c.row;
     EXPECT_EQ(q->basePrice, c.basePrice) << "row " << c.row << " bus " << c.bus;
-    EXPECT_EQ(q->discountKind, u16(c.kind)) << "row " << c.row;
+    EXPECT_EQ(q->discountKind, c.kind) << "row " << c.row;
     EXPECT_EQ(q->childTransportExtra, c.childExtra) << "row " << c.row;
     EXPECT_EQ(q->unitEuro, c.unitEuro) << "row " << c.row;
     EXPECT_EQ(q->unitFigure, c.unitFigure) << "row " << c.row << " bus " << c.bus;

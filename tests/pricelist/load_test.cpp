@@ -132,7 +132,7 @@ TEST(LoadPriceList, AFileOverTheLimitIsNotRead) {
   const fs::path file = dir.write("data.vk", cipher);
   LoadRules rules;
   rules.maxBytes = cipher.size() - 1;
-  EXPECT_EQ(loadPriceList(file, testKey(), rules).failure, LoadFailure::BadSignature);
+  EXPECT_EQ(loadPriceList(file, testKey(), rules).failure, LoadFailure::TooLarge);
   rules.maxBytes = cipher.size();
   EXPECT_EQ(loadPriceList(file, testKey(), rules).failure, LoadFailure::None);
 }

@@ -42,8 +42,7 @@ void registerCheckCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<CheckOptions>();
   CLI::App* command = app.add_subcommand(
       "check", "List the content problems of a price list (exit 0 when clean, 1 when problems were found)");
-  command->add_option("FILE", options->file, "the price list: data.vk, or a plain text with --plain")->required();
-  command->add_flag("--plain", options->plain, "FILE is the plain UTF-8 text, not enciphered");
+  addPriceListFileOptions(*command, options->file, options->plain);
   addKeyOptions(*command, options->keys);
   command->callback([options, &run] { run = [options] { return runCheck(*options); }; });
 }

@@ -31,8 +31,8 @@ void printSource(std::ostream& out, const ShiftComparison& s) {
   out << ", ";
   printUtf8(out, offer.description);
   if (s.cheapestDiscount) {
-    const OfferDiscount& discount = offer.discounts[*s.cheapestDiscount];
-    out << ", " << discount.percent << (discount.kind == EntryKind::EuroDiscount ? "% per person" : "%")
+    const DiscountEntry& discount = offer.discounts[*s.cheapestDiscount];
+    out << ", " << discount.percent << (discount.entryKind == EntryKind::EuroDiscount ? "% per person" : "%")
         << " discount";
   }
   out << ")";

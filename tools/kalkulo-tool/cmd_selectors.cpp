@@ -113,8 +113,7 @@ void registerSelectorsCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<SelectorsOptions>();
   CLI::App* command = app.add_subcommand(
       "selectors", "Show the departure, resort, house, month and shift selectors as the window fills them");
-  command->add_option("FILE", options->file, "the price list: data.vk, or a plain text with --plain")->required();
-  command->add_flag("--plain", options->plain, "FILE is the plain UTF-8 text, not enciphered");
+  addPriceListFileOptions(*command, options->file, options->plain);
   command->add_option("--resort", options->resort, "pick this resort (refills houses and shifts)");
   command->add_option("--house", options->house, "then pick this house (refills shifts)");
   command->add_option("--month", options->month, "then pick this month (refills shifts)");

@@ -168,6 +168,11 @@ bool outputIsWritable(const std::string& out) {
   return true;
 }
 
+void addPriceListFileOptions(CLI::App& command, std::string& file, bool& plain) {
+  command.add_option("FILE", file, "the price list: data.vk, or a plain text with --plain")->required();
+  command.add_flag("--plain", plain, "FILE is the plain UTF-8 text, not enciphered");
+}
+
 std::optional<std::u16string> readPriceListText(const std::string& file, bool plain, const KeyOptions& options) {
   const std::optional<std::string> bytes = readWholeFile(file);
   if (!bytes) {

@@ -61,6 +61,9 @@ bool checkFileSignature(const std::string& file, std::string_view bytes, const s
 // "-" (standard output) passes.
 bool outputIsWritable(const std::string& out);
 
+// Adds FILE (the price list) and --plain to a sub-command.
+void addPriceListFileOptions(CLI::App& command, std::string& file, bool& plain);
+
 // The price-list text of FILE: with plain, FILE read as UTF-8 text; otherwise
 // FILE decoded with the key and checked for the "dat" signature. FILE.sig is
 // verified first when there is a public key. On failure prints a clear

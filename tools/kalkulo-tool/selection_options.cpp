@@ -35,8 +35,7 @@ SelectionState makeSelection(const PriceList& list, const SelectionOptions& opti
 }  // namespace
 
 void addSelectionOptions(CLI::App& command, SelectionOptions& options, bool withShift) {
-  command.add_option("FILE", options.file, "the price list: data.vk, or a plain text with --plain")->required();
-  command.add_flag("--plain", options.plain, "FILE is the plain UTF-8 text, not enciphered");
+  addPriceListFileOptions(command, options.file, options.plain);
   command.add_option("--resort", options.resort, "resort (default: as selected at start-up, \"Sarti\")");
   command.add_option("--house", options.house, "house (default: all houses, \"Sve ku\xc4\x87" "e\")");
   if (withShift) {
