@@ -161,6 +161,9 @@ std::u16string_view loadFailureMessage(LoadFailure failure) {
     case LoadFailure::NotAuthentic:
       return u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' "
              u"nedostaje ili ne odgovara). Izvršenje se obustavlja.";
+    case LoadFailure::CipherFailed:
+      return u"Cenovnik 'data.vk' ne može da se dešifruje: biblioteka za šifrovanje (OpenSSL) je javila grešku. "
+             u"Izvršenje se obustavlja.";
     case LoadFailure::None:
       break;
   }
@@ -168,21 +171,69 @@ std::u16string_view loadFailureMessage(LoadFailure failure) {
 }
 
 std::u16string settingsProblem(const SettingsError& error, const std::filesystem::path& file) {
+  using Kind = SettingsError::Kind;
   const std::u16string name = utf8ToUtf16(file.string());
   const std::u16string setting = utf8ToUtf16(error.setting);
+  const std::u16string line = utf8ToUtf16(std::to_string(error.line));
   const std::u16string stop = u" Izvršenje se obustavlja.";
+  // "pricelist/publicKey" -> "'publicKey' u odeljku [pricelist]"
+  const auto where = [](const std::string& full) {
+    const std::size_t slash = full.find('/');
+    return u"'" + utf8ToUtf16(full.substr(slash + 1)) + u"' u odeljku [" + utf8ToUtf16(full.substr(0, slash)) + u"]";
+  };
   switch (error.kind) {
-    case SettingsError::Kind::FileMissing:
+    case Kind::FileMissing:
       return u"Datoteka sa podešavanjima " + name + u" nije pronađena ili ne može da se pročita." + stop;
-    case SettingsError::Kind::Missing:
+    case Kind::TooLarge:
+      return u"Datoteka sa podešavanjima " + name + u" je veća od 64 KiB i ne čita se." + stop;
+    case Kind::BadLine:
+      return u"Red " + line + u" datoteke sa podešavanjima " + name +
+             u" nije ni odeljak ([ime]), ni podešavanje (ime=vrednost), ni komentar." + stop;
+    case Kind::UnknownSection:
+      return u"Odeljak [" + setting + u"] u redu " + line + u" datoteke " + name + u" nije poznat; " +
+             (error.expected.empty() ? u"odeljci su [ftp], [pricelist] i [agency]."
+                                     : u"verovatno je mišljen odeljak [" + utf8ToUtf16(error.expected) + u"].") +
+             stop;
+    case Kind::DuplicateSection:
+      return u"Odeljak [" + setting + u"] se u datoteci " + name + u" pojavljuje drugi put, u redu " + line +
+             u"; upišite sva njegova podešavanja u jedan odeljak." + stop;
+    case Kind::UnknownKey:
+      return u"Podešavanje '" + setting + u"' u redu " + line + u" datoteke " + name + u" nije poznato" +
+             (error.expected.empty() ? u"." : u"; verovatno je mišljeno " + where(error.expected) + u".") + stop;
+    case Kind::MisplacedKey:
+      return u"Podešavanje '" + setting + u"' u redu " + line + u" datoteke " + name +
+             u" stoji na pogrešnom mestu: pripada odeljku [" +
+             utf8ToUtf16(error.expected.substr(0, error.expected.find('/'))) + u"]." + stop;
+    case Kind::DuplicateKey:
+      return u"Podešavanje '" + setting + u"' je u datoteci " + name + u" upisano drugi put, u redu " + line +
+             u"; ostavite samo jedno." + stop;
+    case Kind::Missing:
       return u"Podešavanje '" + setting + u"' nedostaje u datoteci " + name + u"." + stop;
-    case SettingsError::Kind::Malformed:
+    case Kind::Malformed:
       break;
   }
   if (error.setting.empty()) {
     return u"Datoteka sa podešavanjima " + name + u" nije ispravna." + stop;
   }
-  return u"Podešavanje '" + setting + u"' u datoteci " + name + u" nije ispravno." + stop;
+  std::u16string why;
+  switch (error.value) {
+    case SettingsError::Value::Blanks:
+      why = u" Vrednost počinje ili se završava razmakom; ako razmaci pripadaju vrednosti, upišite je pod "
+            u"navodnicima.";
+      break;
+    case SettingsError::Value::Quotes:
+      why = u" Vrednost pod navodnicima nije zatvorena ili sadrži obrnutu kosu crtu koja nije \\\" ili \\\\.";
+      break;
+    case SettingsError::Value::AtForm:
+      why = u" Vrednost koja počinje sa @@ ili @Ime( upišite pod navodnicima.";
+      break;
+    case SettingsError::Value::NotText:
+      why = u" Vrednost mora biti tekst u UTF-8, bez kontrolnih znakova, najviše 255 bajtova.";
+      break;
+    case SettingsError::Value::Invalid:
+      break;
+  }
+  return u"Podešavanje '" + setting + u"' u datoteci " + name + u" nije ispravno." + why + stop;
 }
 
 std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> bytesReceived) {

@@ -8,6 +8,9 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include "platform/hex.h"
+#include "platform/secret.h"
+
 namespace kalkulo {
 
 namespace {
@@ -21,13 +24,6 @@ constexpr std::size_t BlockSize = 16;
 // EVP takes int lengths; long buffers go through in chunks of whole blocks,
 // which keeps the chain running across the calls.
 constexpr std::size_t ChunkSize = std::size_t{1} << 30;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Runs CBC (padding off) over whole blocks from in to out in one pass.
 // The chaining value starts as iv. False when the library fails.
@@ -87,44 +83,53 @@ bool cts(bool encrypt, const AesBlock& key, const std::uint8_t* iv, const std::u
 // blocks, so a text longer than one library call takes runs plain CBC over
 // its leading blocks and the stealing cipher over the rest, chained on the
 // last ciphertext block before it.
-bool cipherCts(bool encrypt, const CipherKey& key, const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+bool cipherCts(bool encrypt, const AesBlock& key, const AesBlock& iv, const std::uint8_t* in, std::size_t n,
+               std::uint8_t* out) {
   const std::size_t head = n <= ChunkSize ? 0 : (n / BlockSize - 1) * BlockSize;
-  if (!cbc(encrypt, key.key, key.iv.data(), in, head, out)) {
+  if (!cbc(encrypt, key, iv.data(), in, head, out)) {
     return false;
   }
-  const std::uint8_t* chain = head == 0 ? key.iv.data() : (encrypt ? out : in) + head - BlockSize;
-  return cts(encrypt, key.key, chain, in + head, n - head, out + head);
+  const std::uint8_t* chain = head == 0 ? iv.data() : (encrypt ? out : in) + head - BlockSize;
+  return cts(encrypt, key, chain, in + head, n - head, out + head);
 }
 
 }  // namespace
 
+CipherKey::~CipherKey() {
+  wipe(key);
+  wipe(iv);
+}
+
 std::optional<AesBlock> parseHexBlock(std::string_view hex) {
-  if (hex.size() != 2 * BlockSize) {
-    return std::nullopt;
-  }
   AesBlock out{};
-  for (std::size_t i = 0; i < BlockSize; ++i) {
-    const int hi = hexValue(hex[2 * i]);
-    const int lo = hexValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) {
-      return std::nullopt;
-    }
-    out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
+  if (!parseHex(hex, out)) return std::nullopt;
   return out;
 }
 
-void decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain, const CipherKey& key) {
-  // Shorter than one block, nothing can be decoded.
-  if (cipher.size() < BlockSize || plain.size() != cipher.size() ||
-      !cipherCts(false, key, cipher.data(), cipher.size(), plain.data())) {
-    std::fill(plain.begin(), plain.end(), std::uint8_t{0});
+bool decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain, const CipherKey& key) {
+  return decryptCtsInto(cipher, plain, key, key.iv);
+}
+
+bool decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain, const CipherKey& key,
+                    const AesBlock& iv) {
+  if (plain.size() != cipher.size()) {
+    return false;
   }
+  // Shorter than one block, nothing can be decoded.
+  if (cipher.size() < BlockSize) {
+    std::fill(plain.begin(), plain.end(), std::uint8_t{0});
+    return true;
+  }
+  if (!cipherCts(false, key.key, iv, cipher.data(), cipher.size(), plain.data())) {
+    std::fill(plain.begin(), plain.end(), std::uint8_t{0});
+    return false;
+  }
+  return true;
 }
 
 std::vector<std::uint8_t> decryptCts(std::span<const std::uint8_t> cipher, const CipherKey& key) {
   std::vector<std::uint8_t> plain(cipher.size(), 0);
-  decryptCtsInto(cipher, plain, key);
+  if (!decryptCtsInto(cipher, plain, key)) return {};
   return plain;
 }
 
@@ -133,7 +138,7 @@ std::vector<std::uint8_t> encryptCts(std::span<const std::uint8_t> plain, const 
     return {};
   }
   std::vector<std::uint8_t> cipher(plain.size(), 0);
-  return cipherCts(true, key, plain.data(), plain.size(), cipher.data()) ? cipher : std::vector<std::uint8_t>{};
+  return cipherCts(true, key.key, key.iv, plain.data(), plain.size(), cipher.data()) ? cipher : std::vector<std::uint8_t>{};
 }
 
 }  // namespace kalkulo

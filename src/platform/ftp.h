@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/secret.h"
+
 namespace kalkulo {
 
 // Explicit FTPS (AUTH TLS) on the control and the data connection. A
@@ -37,13 +39,13 @@ enum class FtpTls {
 // Where the server is and how to log in.
 struct FtpEndpoint {
   FtpEndpoint() = default;
-  FtpEndpoint(std::string hostName, std::uint16_t portNumber, std::string userName, std::string userPassword)
+  FtpEndpoint(std::string hostName, std::uint16_t portNumber, std::string userName, Secret userPassword)
       : host(std::move(hostName)), port(portNumber), user(std::move(userName)), password(std::move(userPassword)) {}
 
   std::string host;  // a host name, an IPv4 address or an IPv6 address (without brackets)
   std::uint16_t port = 21;
   std::string user;
-  std::string password;
+  Secret password;  // one buffer shared by every copy of the endpoint, wiped after the last
   FtpTls tls = FtpTls::Try;
   // SHA-256 of the server's certificate (DER). When set, TLS is required,
   // and that certificate is accepted whoever signed it, and no other.

@@ -1,57 +1,217 @@
 #include "platform/settings.h"
 
-#include <QFile>
-#include <QSettings>
-#include <QString>
-#include <QStringList>
-#include <QVariant>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include <utf8.h>
 
 namespace kalkulo {
 
 namespace {
 
-enum class Read { Ok, Missing, Malformed };
+using Kind = SettingsError::Kind;
+using ValueProblem = SettingsError::Value;
 
-bool hasControlChar(std::string_view text) {
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      return true;
-    }
-  }
-  return false;
+struct KnownSetting {
+  std::string_view section;
+  std::string_view name;
+};
+
+constexpr std::string_view Sections[] = {"ftp", "pricelist", "agency"};
+constexpr KnownSetting KnownSettings[] = {
+    {"ftp", "host"},       {"ftp", "user"},        {"ftp", "password"},   {"ftp", "tls"},
+    {"ftp", "tlsFingerprint"}, {"pricelist", "key"}, {"pricelist", "iv"}, {"pricelist", "maxBytes"},
+    {"pricelist", "publicKey"}, {"agency", "webHost"},
+};
+// No section or name is longer; a longer one is not named back in full.
+constexpr std::size_t LongestName = 64;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimLeft(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  return text;
 }
 
-// The text of one setting, exactly as the file holds it, or Malformed. An
-// unquoted value with commas comes back from QSettings as a list of its parts
-// (blanks next to the commas lost), and bytes that are not UTF-8 as U+FFFD:
-// neither is the value that the file says.
-Read readText(const QSettings& ini, const char* key, std::string& out) {
-  const QString name = QString::fromLatin1(key);
-  if (!ini.contains(name)) {
-    return Read::Missing;
+std::string_view trimRight(std::string_view text) {
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool hasControlChar(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+std::string fullName(std::string_view section, std::string_view name) {
+  std::string out(section);
+  if (!out.empty()) out += '/';
+  out += name;
+  return out;
+}
+
+SettingsError problem(Kind kind, std::string setting = {}, std::size_t line = 0, std::string expected = {}) {
+  SettingsError error;
+  error.kind = kind;
+  error.setting = std::move(setting);
+  error.line = line;
+  error.expected = std::move(expected);
+  return error;
+}
+
+SettingsError malformed(std::string_view setting, std::size_t line, ValueProblem value = ValueProblem::Invalid) {
+  SettingsError error = problem(Kind::Malformed, std::string(setting), line);
+  error.value = value;
+  return error;
+}
+
+// A value as the file writes it, and its line.
+struct RawValue {
+  std::string setting;  // "section/name"
+  std::string_view text;
+  std::size_t line = 0;
+};
+
+// The file's lines taken apart: every setting, known and in its section,
+// with its value as written. Values are views into the text.
+class SettingsText {
+ public:
+  std::optional<SettingsError> parse(std::string_view text);
+  const RawValue* find(std::string_view setting) const {
+    for (const RawValue& value : values_) {
+      if (value.setting == setting) return &value;
+    }
+    return nullptr;
   }
-  const QVariant value = ini.value(name);
-  QString text;
-  switch (value.typeId()) {
-    case QMetaType::QString:
-      text = value.toString();
-      break;
-    case QMetaType::QByteArray:
-      text = QString::fromUtf8(value.toByteArray());
-      break;
-    default:
-      // "@Invalid()", "@Rect(...)" and the like are not texts.
-      return Read::Malformed;
+
+ private:
+  std::optional<SettingsError> section(std::string_view body, std::size_t line);
+  std::optional<SettingsError> setting(std::string_view body, std::size_t line);
+
+  std::string_view section_;  // empty above all sections
+  std::vector<std::string_view> sectionsSeen_;
+  std::vector<RawValue> values_;
+};
+
+std::optional<SettingsError> SettingsText::parse(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::size_t lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view body = trimLeft(line);
+    if (body.empty() || body.front() == ';' || body.front() == '#') continue;
+    std::optional<SettingsError> error = body.front() == '[' ? section(body, lineNumber) : setting(body, lineNumber);
+    if (error) return error;
   }
-  if (text.contains(QChar::ReplacementCharacter)) {
-    return Read::Malformed;
+  return std::nullopt;
+}
+
+std::optional<SettingsError> SettingsText::section(std::string_view body, std::size_t line) {
+  const std::string_view written = trimRight(body);
+  if (written.size() < 2 || written.back() != ']') return problem(Kind::BadLine, {}, line);
+  const std::string_view name = written.substr(1, written.size() - 2);
+  if (name.empty() || name.size() > LongestName || hasControlChar(name)) return problem(Kind::BadLine, {}, line);
+  const auto known = std::find(std::begin(Sections), std::end(Sections), name);
+  if (known == std::end(Sections)) {
+    const auto like = std::find_if(std::begin(Sections), std::end(Sections),
+                                   [name](std::string_view s) { return sameIgnoringCase(s, name); });
+    return problem(Kind::UnknownSection, std::string(name), line,
+                   like == std::end(Sections) ? std::string() : std::string(*like));
   }
-  out = text.toStdString();
-  if (out.size() > MaxSettingBytes || hasControlChar(out)) {
-    return Read::Malformed;
+  if (std::find(sectionsSeen_.begin(), sectionsSeen_.end(), name) != sectionsSeen_.end()) {
+    return problem(Kind::DuplicateSection, std::string(name), line);
   }
-  return Read::Ok;
+  sectionsSeen_.push_back(*known);
+  section_ = *known;
+  return std::nullopt;
+}
+
+std::optional<SettingsError> SettingsText::setting(std::string_view body, std::size_t line) {
+  const std::size_t equals = body.find('=');
+  if (equals == std::string_view::npos) return problem(Kind::BadLine, {}, line);
+  const std::string_view name = trimRight(body.substr(0, equals));
+  if (name.empty() || name.size() > LongestName || hasControlChar(name) ||
+      std::any_of(name.begin(), name.end(), isBlank)) {
+    return problem(Kind::BadLine, {}, line);
+  }
+  std::string written = fullName(section_, name);
+  const auto exact = std::find_if(std::begin(KnownSettings), std::end(KnownSettings),
+                                  [&](const KnownSetting& k) { return k.section == section_ && k.name == name; });
+  if (exact != std::end(KnownSettings)) {
+    if (find(written) != nullptr) return problem(Kind::DuplicateKey, std::move(written), line);
+    values_.push_back(RawValue{std::move(written), body.substr(equals + 1), line});
+    return std::nullopt;
+  }
+  // Where it belongs: the same name in another section, else the name in
+  // another case (its own section first).
+  const auto elsewhere = std::find_if(std::begin(KnownSettings), std::end(KnownSettings),
+                                      [&](const KnownSetting& k) { return k.name == name; });
+  if (elsewhere != std::end(KnownSettings)) {
+    return problem(Kind::MisplacedKey, std::move(written), line, fullName(elsewhere->section, elsewhere->name));
+  }
+  const KnownSetting* like = nullptr;
+  for (const KnownSetting& k : KnownSettings) {
+    if (sameIgnoringCase(k.name, name) && (like == nullptr || k.section == section_)) like = &k;
+  }
+  return problem(Kind::UnknownKey, std::move(written), line,
+                 like == nullptr ? std::string() : fullName(like->section, like->name));
+}
+
+// "@@..." and "@Name(...": forms that other INI readers take for typed values.
+bool isAtForm(std::string_view text) {
+  if (!text.starts_with('@')) return false;
+  if (text.starts_with("@@")) return true;
+  std::size_t i = 1;
+  while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) ++i;
+  return i > 1 && i < text.size() && text[i] == '(';
+}
+
+// The value that the written text stands for (see the header), into out
+// (reserved to its largest size first, so the caller can wipe it).
+std::optional<ValueProblem> decodeValue(std::string_view written, std::string& out) {
+  out.clear();
+  out.reserve(written.size());
+  if (written.starts_with('"')) {
+    if (written.size() < 2 || !written.ends_with('"')) return ValueProblem::Quotes;
+    const std::string_view inner = written.substr(1, written.size() - 2);
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      const char c = inner[i];
+      if (c == '"') return ValueProblem::Quotes;
+      if (c == '\\') {
+        if (i + 1 == inner.size() || (inner[i + 1] != '"' && inner[i + 1] != '\\')) return ValueProblem::Quotes;
+        ++i;
+      }
+      out += inner[i];
+    }
+  } else {
+    if (!written.empty() && (isBlank(written.front()) || isBlank(written.back()))) return ValueProblem::Blanks;
+    if (isAtForm(written)) return ValueProblem::AtForm;
+    out.assign(written);
+  }
+  if (out.size() > MaxSettingBytes || hasControlChar(out) || !utf8::is_valid(out.begin(), out.end())) {
+    return ValueProblem::NotText;
+  }
+  return std::nullopt;
 }
 
 bool isHostNameChar(char c) {
@@ -125,114 +285,8 @@ bool parseHost(std::string_view text, std::string& host, std::uint16_t& port) {
   return true;
 }
 
-SettingsResult fail(SettingsError::Kind kind, std::string setting) {
-  SettingsResult result;
-  result.error.kind = kind;
-  result.error.setting = std::move(setting);
-  return result;
-}
-
-SettingsResult failRead(Read read, const char* setting) {
-  return fail(read == Read::Missing ? SettingsError::Kind::Missing : SettingsError::Kind::Malformed, setting);
-}
-
-// Opens the file; a missing or unreadable file, or one that is not an INI
-// file at all, gives the error instead.
-std::optional<SettingsResult> openIni(const std::filesystem::path& file, std::optional<QSettings>& ini) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    return fail(SettingsError::Kind::FileMissing, {});
-  }
-  ini.emplace(QFile::decodeName(QByteArray::fromStdString(file.string())), QSettings::IniFormat);
-  switch (ini->status()) {
-    case QSettings::NoError:
-      return std::nullopt;
-    case QSettings::AccessError:
-      return fail(SettingsError::Kind::FileMissing, {});
-    case QSettings::FormatError:
-      break;
-  }
-  return fail(SettingsError::Kind::Malformed, {});
-}
-
-std::optional<SettingsResult> readCipher(const QSettings& ini, CipherKey& cipher) {
-  const std::pair<const char*, AesBlock*> blocks[] = {{"pricelist/key", &cipher.key}, {"pricelist/iv", &cipher.iv}};
-  for (const auto& [setting, target] : blocks) {
-    std::string text;
-    const Read read = readText(ini, setting, text);
-    if (read == Read::Ok && text.empty()) {
-      return fail(SettingsError::Kind::Missing, setting);
-    }
-    if (read != Read::Ok) {
-      return failRead(read, setting);
-    }
-    const std::optional<AesBlock> block = parseHexBlock(text);
-    if (!block) {
-      return fail(SettingsError::Kind::Malformed, setting);
-    }
-    *target = *block;
-  }
-  return std::nullopt;
-}
-
-// A required text: present and, unless mayBeEmpty, not empty.
-std::optional<SettingsResult> readRequired(const QSettings& ini, const char* setting, std::string& out,
-                                           bool mayBeEmpty = false) {
-  const Read read = readText(ini, setting, out);
-  if (read != Read::Ok) {
-    return failRead(read, setting);
-  }
-  if (out.empty() && !mayBeEmpty) {
-    return fail(SettingsError::Kind::Missing, setting);
-  }
-  return std::nullopt;
-}
-
-// An optional setting: parse is called only when the file has it, and an
-// empty or unparsable value is malformed.
-template <typename Parse>
-std::optional<SettingsResult> readOptional(const QSettings& ini, const char* setting, Parse parse) {
-  std::string text;
-  const Read read = readText(ini, setting, text);
-  if (read == Read::Missing) {
-    return std::nullopt;
-  }
-  if (read != Read::Ok || text.empty() || !parse(text)) {
-    return fail(SettingsError::Kind::Malformed, setting);
-  }
-  return std::nullopt;
-}
-
-std::optional<SettingsResult> readPublicKey(const QSettings& ini, std::optional<PublicKey>& out) {
-  return readOptional(ini, "pricelist/publicKey", [&out](const std::string& text) {
-    out = parsePublicKey(text);
-    return out.has_value();
-  });
-}
-
-std::optional<SettingsResult> readTls(const QSettings& ini, FtpEndpoint& ftp) {
-  if (auto error = readOptional(ini, "ftp/tls", [&ftp](const std::string& text) {
-        if (text == "off") {
-          ftp.tls = FtpTls::Off;
-        } else if (text == "try") {
-          ftp.tls = FtpTls::Try;
-        } else if (text == "required") {
-          ftp.tls = FtpTls::Required;
-        } else {
-          return false;
-        }
-        return true;
-      })) {
-    return error;
-  }
-  return readOptional(ini, "ftp/tlsFingerprint", [&ftp](const std::string& text) {
-    ftp.tlsFingerprint = parseFingerprint(text);
-    return ftp.tlsFingerprint.has_value();
-  });
-}
-
 // Decimal digits only, at least 1.
-bool parseByteCount(const std::string& text, std::uint64_t& out) {
+bool parseByteCount(std::string_view text, std::uint64_t& out) {
   if (text.size() > 15) {
     return false;
   }
@@ -247,65 +301,177 @@ bool parseByteCount(const std::string& text, std::uint64_t& out) {
   return value > 0;
 }
 
+// Reads the values of the settings, in the order asked, stopping at the
+// first problem. Every decoded value passes through one working string,
+// wiped at the end.
+class SettingsReader {
+ public:
+  explicit SettingsReader(const SettingsText& file) : file_(file), wipe_(work_) {
+    work_.reserve(MaxSettingsFileBytes);
+  }
+  std::optional<SettingsError> error;
+
+  // A required text: present and, unless mayBeEmpty, not empty. parse
+  // (when given) takes the value or refuses it.
+  template <typename Parse>
+  void required(std::string_view setting, Parse parse, bool mayBeEmpty = false) {
+    if (error) return;
+    const RawValue* raw = read(setting);
+    if (error) return;
+    if (raw == nullptr || (work_.empty() && !mayBeEmpty)) {
+      error = problem(Kind::Missing, std::string(setting), raw == nullptr ? 0 : raw->line);
+    } else if (!parse(std::string_view(work_))) {
+      error = malformed(setting, raw->line);
+    }
+  }
+
+  // An optional setting: parse is called only when the file has it, and an
+  // empty or refused value is malformed.
+  template <typename Parse>
+  void optional(std::string_view setting, Parse parse) {
+    if (error) return;
+    const RawValue* raw = read(setting);
+    if (error || raw == nullptr) return;
+    if (work_.empty() || !parse(std::string_view(work_))) error = malformed(setting, raw->line);
+  }
+
+ private:
+  const RawValue* read(std::string_view setting) {
+    const RawValue* raw = file_.find(setting);
+    if (raw == nullptr) {
+      work_.clear();
+      return nullptr;
+    }
+    wipe(work_);
+    if (const std::optional<ValueProblem> bad = decodeValue(raw->text, work_)) {
+      error = malformed(setting, raw->line, *bad);
+    }
+    return raw;
+  }
+
+  const SettingsText& file_;
+  std::string work_;
+  WipeOnExit wipe_;
+};
+
+void readCipher(SettingsReader& reader, Settings& settings) {
+  for (auto [setting, block] : {std::pair{"pricelist/key", &settings.cipher.key}, std::pair{"pricelist/iv", &settings.cipher.iv}}) {
+    reader.required(setting, [block](std::string_view text) { return parseHex(text, *block); });
+  }
+  reader.optional("pricelist/publicKey", [&settings](std::string_view text) {
+    settings.publicKey = parsePublicKey(text);
+    return settings.publicKey.has_value();
+  });
+}
+
+void readAll(SettingsReader& reader, Settings& settings) {
+  FtpEndpoint& ftp = settings.ftp;
+  reader.required("ftp/host", [&ftp](std::string_view text) { return parseHost(text, ftp.host, ftp.port); });
+  reader.required("ftp/user", [&ftp](std::string_view text) {
+    ftp.user = std::string(text);
+    return true;
+  });
+  // An account may have an empty password, but it must be written down.
+  reader.required(
+      "ftp/password",
+      [&ftp](std::string_view text) {
+        ftp.password = Secret(text);
+        return true;
+      },
+      true);
+  reader.optional("ftp/tls", [&ftp](std::string_view text) {
+    if (text == "off") {
+      ftp.tls = FtpTls::Off;
+    } else if (text == "try") {
+      ftp.tls = FtpTls::Try;
+    } else if (text == "required") {
+      ftp.tls = FtpTls::Required;
+    } else {
+      return false;
+    }
+    return true;
+  });
+  reader.optional("ftp/tlsFingerprint", [&ftp](std::string_view text) {
+    ftp.tlsFingerprint = parseFingerprint(text);
+    return ftp.tlsFingerprint.has_value();
+  });
+  readCipher(reader, settings);
+  reader.optional("pricelist/maxBytes",
+                  [&settings](std::string_view text) { return parseByteCount(text, settings.maxPriceListBytes); });
+  reader.required("agency/webHost", [&settings](std::string_view text) {
+    settings.webHost = std::string(text);
+    return true;
+  });
+}
+
+SettingsResult failed(SettingsError error) {
+  SettingsResult result;
+  result.error = std::move(error);
+  return result;
+}
+
+template <typename Read>
+SettingsResult parseWith(std::string_view text, Read read) {
+  SettingsText file;
+  if (std::optional<SettingsError> error = file.parse(text)) return failed(std::move(*error));
+  Settings settings;
+  SettingsReader reader(file);
+  read(reader, settings);
+  if (reader.error) return failed(std::move(*reader.error));
+  SettingsResult result;
+  result.settings = std::move(settings);
+  return result;
+}
+
+// The whole file into text (wiped by the caller): a regular file of at most
+// MaxSettingsFileBytes, opened without blocking, so that a FIFO or a device
+// named as the settings is refused at once.
+std::optional<SettingsError> readSettingsFile(const std::filesystem::path& file, std::string& text) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return problem(Kind::FileMissing);
+  struct stat status {};
+  std::optional<SettingsError> error;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = problem(Kind::FileMissing);
+  } else if (status.st_size > static_cast<off_t>(MaxSettingsFileBytes)) {
+    error = problem(Kind::TooLarge);
+  } else {
+    // One byte more than allowed tells a file that grew meanwhile.
+    text.resize(MaxSettingsFileBytes + 1);
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = problem(Kind::FileMissing);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    if (!error && got > MaxSettingsFileBytes) error = problem(Kind::TooLarge);
+  }
+  ::close(fd);
+  return error;
+}
+
+template <typename Read>
+SettingsResult loadWith(const std::filesystem::path& file, Read read) {
+  std::string text;
+  const WipeOnExit wipeText(text);
+  if (std::optional<SettingsError> error = readSettingsFile(file, text)) return failed(std::move(*error));
+  return parseWith(text, read);
+}
+
 }  // namespace
 
-SettingsResult loadSettings(const std::filesystem::path& file) {
-  std::optional<QSettings> ini;
-  if (auto error = openIni(file, ini)) {
-    return *error;
-  }
-  Settings settings;
-  std::string hostText;
-  if (auto error = readRequired(*ini, "ftp/host", hostText)) {
-    return *error;
-  }
-  if (!parseHost(hostText, settings.ftp.host, settings.ftp.port)) {
-    return fail(SettingsError::Kind::Malformed, "ftp/host");
-  }
-  if (auto error = readRequired(*ini, "ftp/user", settings.ftp.user)) {
-    return *error;
-  }
-  // An account may have an empty password, but it must be written down.
-  if (auto error = readRequired(*ini, "ftp/password", settings.ftp.password, true)) {
-    return *error;
-  }
-  if (auto error = readTls(*ini, settings.ftp)) {
-    return *error;
-  }
-  if (auto error = readCipher(*ini, settings.cipher)) {
-    return *error;
-  }
-  if (auto error = readOptional(*ini, "pricelist/maxBytes", [&settings](const std::string& text) {
-        return parseByteCount(text, settings.maxPriceListBytes);
-      })) {
-    return *error;
-  }
-  if (auto error = readPublicKey(*ini, settings.publicKey)) {
-    return *error;
-  }
-  if (auto error = readRequired(*ini, "agency/webHost", settings.webHost)) {
-    return *error;
-  }
-  SettingsResult result;
-  result.settings = std::move(settings);
-  return result;
-}
+SettingsResult parseSettings(std::string_view text) { return parseWith(text, readAll); }
 
-SettingsResult loadCipherSettings(const std::filesystem::path& file) {
-  std::optional<QSettings> ini;
-  if (auto error = openIni(file, ini)) {
-    return *error;
-  }
-  Settings settings;
-  if (auto error = readCipher(*ini, settings.cipher)) {
-    return *error;
-  }
-  if (auto error = readPublicKey(*ini, settings.publicKey)) {
-    return *error;
-  }
-  SettingsResult result;
-  result.settings = std::move(settings);
-  return result;
-}
+SettingsResult parseCipherSettings(std::string_view text) { return parseWith(text, readCipher); }
+
+SettingsResult loadSettings(const std::filesystem::path& file) { return loadWith(file, readAll); }
+
+SettingsResult loadCipherSettings(const std::filesystem::path& file) { return loadWith(file, readCipher); }
 
 }  // namespace kalkulo

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <climits>
 #include <memory>
 
 namespace kalkulo {
@@ -25,26 +26,34 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 using Bio = std::unique_ptr<BIO, BioFree>;
 
-// OpenSSL's reader; with colons, ":" may stand between the pairs.
 template <std::size_t N>
-std::optional<std::array<std::uint8_t, N>> parseHex(std::string_view hex, bool colons) {
-  if (hex.find('\0') != std::string_view::npos) return std::nullopt;
-  const std::string text(hex);
+std::optional<std::array<std::uint8_t, N>> parseHexArray(std::string_view hex, char separator) {
   std::array<std::uint8_t, N> out{};
-  std::size_t length = 0;
-  if (OPENSSL_hexstr2buf_ex(out.data(), out.size(), &length, text.c_str(), colons ? ':' : '\0') != 1 ||
-      length != N) {
-    ERR_clear_error();
-    return std::nullopt;
-  }
+  if (!parseHex(hex, out, separator)) return std::nullopt;
   return out;
 }
 
-Pkey readPrivateKey(std::string_view pem) {
-  Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  if (!bio) return nullptr;
-  Pkey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
-  if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519) return nullptr;
+// The passphrase callback: a key that asks for one is refused (without it,
+// the library would prompt on the terminal). Notes that it was asked.
+int refusePassphrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* asked) {
+  *static_cast<bool*>(asked) = true;
+  return -1;
+}
+
+Pkey readPrivateKey(const Secret& pem, PrivateKeyProblem* problem = nullptr) {
+  const std::string_view text = pem.view();
+  bool asked = false;
+  Pkey key;
+  if (text.size() <= static_cast<std::size_t>(INT_MAX)) {
+    Bio bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+    if (bio) key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, refusePassphrase, &asked));
+  }
+  ERR_clear_error();
+  if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519) {
+    if (problem != nullptr) *problem = asked ? PrivateKeyProblem::Encrypted : PrivateKeyProblem::NotEd25519;
+    return nullptr;
+  }
+  if (problem != nullptr) *problem = PrivateKeyProblem::None;
   return key;
 }
 
@@ -57,25 +66,17 @@ std::optional<PublicKey> rawPublicKey(EVP_PKEY* key) {
 
 }  // namespace
 
-std::optional<PublicKey> parsePublicKey(std::string_view hex) { return parseHex<32>(hex, false); }
+std::optional<PublicKey> parsePublicKey(std::string_view hex) { return parseHexArray<32>(hex, '\0'); }
 
-std::optional<std::array<std::uint8_t, 32>> parseFingerprint(std::string_view hex) { return parseHex<32>(hex, true); }
-
-std::string toHex(std::span<const std::uint8_t> bytes) {
-  static constexpr char Digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const std::uint8_t b : bytes) {
-    out += Digits[b >> 4];
-    out += Digits[b & 0x0F];
-  }
-  return out;
+std::optional<std::array<std::uint8_t, 32>> parseFingerprint(std::string_view hex) {
+  return parseHexArray<32>(hex, ':');
 }
 
 std::optional<SigningKey> generateSigningKey() {
   Pkey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
   if (!key) return std::nullopt;
-  Bio bio(BIO_new(BIO_s_mem()));
+  // The PEM text is made in the library's secure memory, wiped when freed.
+  Bio bio(BIO_new(BIO_s_secmem()));
   if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
     return std::nullopt;
   }
@@ -85,18 +86,24 @@ std::optional<SigningKey> generateSigningKey() {
   const std::optional<PublicKey> publicKey = rawPublicKey(key.get());
   if (!publicKey) return std::nullopt;
   SigningKey out;
-  out.privatePem.assign(data, static_cast<std::size_t>(length));
+  out.privatePem = Secret(std::string_view(data, static_cast<std::size_t>(length)));
   out.publicKey = *publicKey;
   return out;
 }
 
-std::optional<PublicKey> publicKeyOf(std::string_view privatePem) {
+PrivateKeyProblem privateKeyProblem(const Secret& privatePem) {
+  PrivateKeyProblem problem = PrivateKeyProblem::None;
+  (void)readPrivateKey(privatePem, &problem);
+  return problem;
+}
+
+std::optional<PublicKey> publicKeyOf(const Secret& privatePem) {
   const Pkey key = readPrivateKey(privatePem);
   if (!key) return std::nullopt;
   return rawPublicKey(key.get());
 }
 
-std::optional<SignatureBytes> signBytes(std::string_view privatePem, std::span<const std::uint8_t> bytes) {
+std::optional<SignatureBytes> signBytes(const Secret& privatePem, std::span<const std::uint8_t> bytes) {
   const Pkey key = readPrivateKey(privatePem);
   if (!key) return std::nullopt;
   MdCtx ctx(EVP_MD_CTX_new());

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hex.h"
+#include "platform/secret.h"
+
 namespace kalkulo {
 
 using PublicKey = std::array<std::uint8_t, 32>;
@@ -21,23 +24,29 @@ inline constexpr const char* SignatureSuffix = ".sig";  // data.vk -> data.vk.si
 std::optional<PublicKey> parsePublicKey(std::string_view hex);
 std::optional<std::array<std::uint8_t, 32>> parseFingerprint(std::string_view hex);
 
-// Lower-case hexadecimal digits, no separators.
-std::string toHex(std::span<const std::uint8_t> bytes);
-
 struct SigningKey {
-  std::string privatePem;  // PKCS#8 PEM of the private key
+  Secret privatePem;  // PKCS#8 PEM of the private key, unencrypted
   PublicKey publicKey{};
 };
 
 // A new key pair; nothing when the library fails.
 std::optional<SigningKey> generateSigningKey();
 
-// The public key of a PEM private key; nothing when pem is not an Ed25519
-// private key.
-std::optional<PublicKey> publicKeyOf(std::string_view privatePem);
+// Why a private key cannot be used. A key protected by a passphrase is
+// refused, never asked for: nothing here reads the terminal.
+enum class PrivateKeyProblem {
+  None,
+  NotEd25519,  // not a PEM private key, or one of another kind
+  Encrypted,   // protected by a passphrase
+};
+PrivateKeyProblem privateKeyProblem(const Secret& privatePem);
 
-// The signature of bytes; nothing when pem is not an Ed25519 private key.
-std::optional<SignatureBytes> signBytes(std::string_view privatePem, std::span<const std::uint8_t> bytes);
+// The public key of a PEM private key; nothing when it cannot be used.
+std::optional<PublicKey> publicKeyOf(const Secret& privatePem);
+
+// The signature of bytes; nothing when the key cannot be used or the library
+// fails.
+std::optional<SignatureBytes> signBytes(const Secret& privatePem, std::span<const std::uint8_t> bytes);
 
 // True when signature is the signature of bytes under key. A signature of
 // another length never verifies.

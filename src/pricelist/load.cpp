@@ -46,7 +46,7 @@ LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const Ci
   std::vector<std::uint8_t> cipher;
   std::vector<std::uint8_t> plain;
   std::string pending;  // decoded bytes not yet converted
-  CipherKey chain = key;
+  AesBlock chain = key.iv;
   std::uint64_t offset = 0;
   bool ended = false;
   while (offset < size && !ended) {
@@ -60,9 +60,12 @@ LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const Ci
       got += static_cast<std::size_t>(n);
     }
     plain.resize(take);
-    decryptCtsInto(cipher, plain, chain);
+    if (!decryptCtsInto(cipher, plain, key, chain)) {
+      text.clear();
+      return LoadFailure::CipherFailed;
+    }
     if (!last) {
-      std::copy(cipher.end() - BlockBytes, cipher.end(), chain.iv.begin());
+      std::copy(cipher.end() - BlockBytes, cipher.end(), chain.begin());
     }
     offset += take;
 

@@ -23,6 +23,7 @@ enum class LoadFailure {
   BadSignature,  // the decoded text does not begin with "dat": not a price list, or not under this key
   TooLarge,      // longer than LoadRules::maxBytes, or its size cannot be read; not read at all
   NotAuthentic,  // a public key is set, and data.vk.sig is missing or does not match data.vk
+  CipherFailed,  // the cipher library failed: nothing was decoded (no statement about the file)
 };
 
 struct LoadRules {

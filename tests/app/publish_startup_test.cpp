@@ -42,7 +42,7 @@ TEST_P(PublishedStart, AClientStartListsTheOffersOfThePublishedList) {
   FtpServer server = GetParam() ? FtpServer::vsftpd(root.path()) : FtpServer::writable(root.path());
   ASSERT_TRUE(server.running()) << server.log();
   const FtpEndpoint endpoint = server.endpoint();
-  const std::string settings = apptest::settingsFileText(endpoint.port, endpoint.user, endpoint.password);
+  const std::string settings = apptest::settingsFileText(endpoint.port, endpoint.user, std::string(endpoint.password.view()));
   ftptest::writeFile(staff / "kalkulo.ini", settings);
   ftptest::writeFile(staff / "cenovnik.txt", apptest::samplePriceListText());
   ftptest::writeFile(staff / "raspolozivost.TXT", apptest::sampleAvailabilityText());

@@ -361,7 +361,7 @@ TEST_F(StartupTest, WithAPublicKeyOnlyASignedCopyIsUsed) {
       *signBytes(agency->privatePem, {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()});
   ftptest::writeFile(serverRoot / "15032026/data.vk.sig", std::string(signature.begin(), signature.end()));
   std::string ini = ftptest::readFile(work / "kalkulo.ini");
-  ini.insert(ini.find("[agency]"), "[pricelist]\npublicKey=" + toHex(agency->publicKey) + "\n\n");
+  ini.insert(ini.find("[agency]"), "publicKey=" + toHex(agency->publicKey) + "\n\n");
   ftptest::writeFile(work / "kalkulo.ini", ini);
 
   EXPECT_EQ(run(), 0);
@@ -374,7 +374,7 @@ TEST_F(StartupTest, WithAPublicKeyOnlyASignedCopyIsUsed) {
   ini = ftptest::readFile(work / "kalkulo.ini");
   goOffline();
   std::string offlineIni = ftptest::readFile(work / "kalkulo.ini");
-  offlineIni.insert(offlineIni.find("[agency]"), "[pricelist]\npublicKey=" + toHex(agency->publicKey) + "\n\n");
+  offlineIni.insert(offlineIni.find("[agency]"), "publicKey=" + toHex(agency->publicKey) + "\n\n");
   ftptest::writeFile(work / "kalkulo.ini", offlineIni);
   watcher = Watcher{};
   EXPECT_EQ(run(), 0);
@@ -414,7 +414,7 @@ TEST_F(StartupTest, ACopyThatFailsItsSignatureIsRecoveredInOneStart) {
   const std::string signatureText(signature.begin(), signature.end());
   ftptest::writeFile(serverRoot / "15032026/data.vk.sig", signatureText);
   std::string ini = ftptest::readFile(work / "kalkulo.ini");
-  ini.insert(ini.find("[agency]"), "[pricelist]\npublicKey=" + toHex(agency->publicKey) + "\n\n");
+  ini.insert(ini.find("[agency]"), "publicKey=" + toHex(agency->publicKey) + "\n\n");
   ftptest::writeFile(work / "kalkulo.ini", ini);
 
   const std::vector<UnverifiedCopy> cases = {
@@ -474,6 +474,9 @@ TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {
   };
   std::string badKey = good;
   badKey.replace(badKey.find(apptest::testKeyHex()), 32, "not-hex");
+  // A signature check switched off by a misplaced line is no check at all.
+  std::string misplaced = good;
+  misplaced.insert(misplaced.find("password=p\n") + 11, "publicKey=" + std::string(64, 'a') + "\n");
   const std::u16string file = q16(QString::fromStdString((work / "kalkulo.ini").string()));
   const std::vector<Case> cases = {
       {"no file", "", u"Datoteka sa podešavanjima " + file +
@@ -481,6 +484,9 @@ TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {
       {"no password", without("password=p"),
        u"Podešavanje 'ftp/password' nedostaje u datoteci " + file + u". Izvršenje se obustavlja."},
       {"bad key", badKey, u"Podešavanje 'pricelist/key' u datoteci " + file + u" nije ispravno. Izvršenje se obustavlja."},
+      {"public key under [ftp]", misplaced,
+       u"Podešavanje 'ftp/publicKey' u redu 5 datoteke " + file +
+           u" stoji na pogrešnom mestu: pripada odeljku [pricelist]. Izvršenje se obustavlja."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

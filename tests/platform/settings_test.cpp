@@ -1,12 +1,19 @@
-// The settings file kalkulo.ini: good and broken files, and the setting named
-// in the error.
+// The settings file kalkulo.ini: good and broken files, values taken exactly,
+// and the setting named in the error.
 #include "platform/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "pricelist/remote.h"
+#include "support/ftp_server.h"
 
 namespace kalkulo {
 namespace {
@@ -18,6 +25,8 @@ const std::string KeyHex = "2b7e151628aed2a6abf7158809cf4f3c";
 const std::string IvHex = "000102030405060708090a0b0c0d0e0f";
 
 struct Lines {
+  std::string head = "; demo settings";
+  std::string ftp = "[ftp]";
   std::string host = "host=127.0.0.1:2121";
   std::string user = "user=demo";
   std::string password = "password=" + Password;
@@ -26,7 +35,7 @@ struct Lines {
   std::string webHost = "webHost=www.veluna.example";
 
   std::string text() const {
-    return "; demo settings\n[ftp]\n" + host + "\n" + user + "\n" + password + "\n\n[pricelist]\n" + key + "\n" + iv +
+    return head + "\n" + ftp + "\n" + host + "\n" + user + "\n" + password + "\n\n[pricelist]\n" + key + "\n" + iv +
            "\n\n[agency]\n" + webHost + "\n";
   }
 };
@@ -43,8 +52,6 @@ class SettingsTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  // QSettings keeps files it has parsed in a cache of the process, keyed by
-  // name, size and time; every case therefore gets a file of its own.
   SettingsResult load(const std::string& text) {
     file_ = dir_ / ("kalkulo-" + std::to_string(++count_) + ".ini");
     std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
@@ -91,32 +98,164 @@ TEST_F(SettingsTest, HostForms) {
   }
 }
 
-TEST_F(SettingsTest, PasswordsKeepEveryCharacter) {
+// Each case of a setting written in a way that another reader would alter:
+// read exactly as written, or refused with the setting named.
+TEST_F(SettingsTest, ValuesAreTakenExactlyOrRefused) {
+  using K = SettingsError::Kind;
+  using V = SettingsError::Value;
   const struct {
-    std::string line;
-    std::string password;
+    const char* name;
+    std::string Lines::*line;
+    std::string replacement;
+    std::optional<std::string> password;  // read exactly; otherwise refused as below
+    K kind = K::Malformed;
+    std::string setting = "ftp/password";
+    std::string expected = "";
+    V value = V::Invalid;
   } cases[] = {
-      {"password=\"pa,ss\"", "pa,ss"},
-      {"password=\"a, b; c=d # e\"", "a, b; c=d # e"},
-      {"password=\"q\\\"uo'te\"", "q\"uo'te"},
-      {"password=\"  spaced  \"", "  spaced  "},
-      {"password=\"back\\\\slash\"", "back\\slash"},
-      {"password=a=b", "a=b"},
-      {"password=a#b", "a#b"},
-      {"password=@at%40", "@at%40"},
-      {"password=@@String(x)", "@String(x)"},  // a leading "@" of a special form is doubled
-      {"password=šifra-Đurđa", "šifra-Đurđa"},
-      {"password=\"p,a;s=s#w\\\"o'r\\\\d @%ž  \"", "p,a;s=s#w\"o'r\\d @%ž  "},  // as QSettings writes it
-      {"password=\"\"", ""},
-      {"password=", ""},
+      {"semicolon", &Lines::password, "password=abc;def", "abc;def"},
+      {"hash", &Lines::password, "password=a#b", "a#b"},
+      {"comment characters first", &Lines::password, "password=;#x", ";#x"},
+      {"equals sign", &Lines::password, "password=a=b", "a=b"},
+      {"commas", &Lines::password, "password=a, b,c", "a, b,c"},
+      {"backslash escape", &Lines::password, R"(password=ab\x41cd)", R"(ab\x41cd)"},
+      {"lone backslash", &Lines::password, R"(password=ab\cd)", R"(ab\cd)"},
+      {"quotes inside", &Lines::password, R"(password=ab"cd"ef)", R"(ab"cd"ef)"},
+      {"ending in a backslash", &Lines::password, R"(password=abc\)", R"(abc\)"},
+      {"ending in a quote", &Lines::password, R"(password=abc")", R"(abc")"},
+      {"at sign", &Lines::password, "password=@at%40", "@at%40"},
+      {"UTF-8 letters", &Lines::password, "password=šifra-Đurđa", "šifra-Đurđa"},
+      {"blanks inside", &Lines::password, "password=a b  c", "a b  c"},
+      {"tab inside", &Lines::password, "password=a\tb", std::nullopt, K::Malformed, "ftp/password", "",
+       V::NotText},
+      {"blank before the equals sign", &Lines::password, "password =abc", "abc"},
+      {"indented", &Lines::password, "  password=abc", "abc"},
+      {"empty", &Lines::password, "password=", ""},
+      // Quoted: the quotes removed, \" and \\ the only escapes.
+      {"quoted", &Lines::password, R"(password="a, b; c=d # e")", "a, b; c=d # e"},
+      {"quoted blanks at either end", &Lines::password, R"(password="  spaced  ")", "  spaced  "},
+      {"quoted escapes", &Lines::password, R"(password="q\"uo'te\\")", R"(q"uo'te\)"},
+      {"quoted as the old writer wrote it", &Lines::password, R"(password="p,a;s=s#w\"o'r\\d @%ž  ")",
+       R"(p,a;s=s#w"o'r\d @%ž  )"},
+      {"quoted empty", &Lines::password, R"(password="")", ""},
+      {"quoted at forms", &Lines::password, R"x(password="@@x@ByteArray(y)")x", "@@x@ByteArray(y)"},
+      {"quoted, another escape", &Lines::password, R"(password="a\tb")", std::nullopt, K::Malformed,
+       "ftp/password", "", V::Quotes},
+      {"quoted, lone quote inside", &Lines::password, R"(password="a"b")", std::nullopt, K::Malformed,
+       "ftp/password", "", V::Quotes},
+      {"quoted, closing quote escaped", &Lines::password, R"(password="abc\")", std::nullopt, K::Malformed,
+       "ftp/password", "", V::Quotes},
+      {"quote not closed", &Lines::password, R"(password="abc)", std::nullopt, K::Malformed, "ftp/password", "",
+       V::Quotes},
+      // Refused rather than guessed.
+      {"blank at the start", &Lines::password, "password= abc", std::nullopt, K::Malformed, "ftp/password", "",
+       V::Blanks},
+      {"blank at the end", &Lines::password, "password=abc ", std::nullopt, K::Malformed, "ftp/password", "",
+       V::Blanks},
+      {"tab at the end", &Lines::password, "password=abc\t", std::nullopt, K::Malformed, "ftp/password", "",
+       V::Blanks},
+      {"typed byte array", &Lines::password, "password=@ByteArray(xyz)", std::nullopt, K::Malformed,
+       "ftp/password", "", V::AtForm},
+      {"typed invalid", &Lines::password, "password=@Invalid()", std::nullopt, K::Malformed, "ftp/password", "",
+       V::AtForm},
+      {"doubled at sign", &Lines::password, "password=@@String(x)", std::nullopt, K::Malformed, "ftp/password",
+       "", V::AtForm},
+      {"control character", &Lines::password, "password=a\x7f", std::nullopt, K::Malformed, "ftp/password", "",
+       V::NotText},
+      {"lone carriage return", &Lines::password, "password=a\rDELE x", std::nullopt, K::Malformed,
+       "ftp/password", "", V::NotText},
+      {"not UTF-8", &Lines::password, "password=\x9A" "ifra", std::nullopt, K::Malformed, "ftp/password", "",
+       V::NotText},
+      {"over-long", &Lines::password, "password=" + std::string(MaxSettingBytes + 1, 'p'), std::nullopt,
+       K::Malformed, "ftp/password", "", V::NotText},
+      // Names and sections: known, in their place, once.
+      {"duplicate key", &Lines::password, "password=first\npassword=second", std::nullopt, K::DuplicateKey,
+       "ftp/password"},
+      {"duplicate section", &Lines::webHost, "webHost=w\n[ftp]\ntls=required", std::nullopt,
+       K::DuplicateSection, "ftp"},
+      {"public key under [ftp]", &Lines::password, "password=p\npublicKey=" + KeyHex + IvHex, std::nullopt,
+       K::MisplacedKey, "ftp/publicKey", "pricelist/publicKey"},
+      {"public key under [agency]", &Lines::webHost, "webHost=w\npublicKey=" + KeyHex + IvHex, std::nullopt,
+       K::MisplacedKey, "agency/publicKey", "pricelist/publicKey"},
+      {"public key above all sections", &Lines::head, "publicKey=" + KeyHex + IvHex, std::nullopt,
+       K::MisplacedKey, "publicKey", "pricelist/publicKey"},
+      {"public key spelt publickey", &Lines::iv, "iv=" + IvHex + "\npublickey=" + KeyHex + IvHex, std::nullopt,
+       K::UnknownKey, "pricelist/publickey", "pricelist/publicKey"},
+      {"tls under [pricelist]", &Lines::iv, "iv=" + IvHex + "\ntls=required", std::nullopt, K::MisplacedKey,
+       "pricelist/tls", "ftp/tls"},
+      {"tls under [agency]", &Lines::webHost, "webHost=w\ntls=required", std::nullopt, K::MisplacedKey,
+       "agency/tls", "ftp/tls"},
+      {"name in another case", &Lines::host, "Host=x", std::nullopt, K::UnknownKey, "ftp/Host", "ftp/host"},
+      {"unknown name", &Lines::user, "user=u\nproxy=x", std::nullopt, K::UnknownKey, "ftp/proxy", ""},
+      {"section in another case", &Lines::ftp, "[FTP]", std::nullopt, K::UnknownSection, "FTP", "ftp"},
+      {"unknown section", &Lines::head, "[proxy]", std::nullopt, K::UnknownSection, "proxy", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Lines lines;
-    lines.password = c.line;
+    lines.*c.line = c.replacement;
     const SettingsResult result = load(lines.text());
-    ASSERT_TRUE(result.settings) << c.line;
-    EXPECT_EQ(result.settings->ftp.password, c.password) << c.line;
+    if (c.password) {
+      ASSERT_TRUE(result.settings) << result.error.setting;
+      EXPECT_EQ(result.settings->ftp.password, *c.password);
+      continue;
+    }
+    ASSERT_FALSE(result.settings);
+    EXPECT_EQ(result.error.kind, c.kind);
+    EXPECT_EQ(result.error.setting, c.setting);
+    EXPECT_EQ(result.error.expected, c.expected);
+    if (c.kind == K::Malformed) {
+      EXPECT_EQ(result.error.value, c.value);
+    }
   }
+}
+
+// Where the problem is: the line of the setting, and of the second of two.
+TEST_F(SettingsTest, ProblemsNameTheirLine) {
+  Lines lines;
+  lines.webHost = "webHost=w\n\n; later\n[ftp]";
+  SettingsResult result = load(lines.text());
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.kind, SettingsError::Kind::DuplicateSection);
+  EXPECT_EQ(result.error.line, 15u);
+
+  lines = Lines{};
+  lines.key = "key=" + KeyHex.substr(1);
+  result = load(lines.text());
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.setting, "pricelist/key");
+  EXPECT_EQ(result.error.line, 8u);
+
+  for (const char* line : {"password", "[ftp", "[ftp] x", "=abc", "pass word=x", "[]"}) {
+    lines = Lines{};
+    lines.user = line;
+    result = load(lines.text());
+    ASSERT_FALSE(result.settings) << line;
+    EXPECT_EQ(result.error.kind, SettingsError::Kind::BadLine) << line;
+    EXPECT_EQ(result.error.line, 4u) << line;
+  }
+}
+
+// A password as the file writes it reaches a real server as it is: the login
+// succeeds only with exactly these characters.
+TEST_F(SettingsTest, TheServerReceivesExactlyThePasswordWritten) {
+  const std::string password = R"(p;a#s,s\x41w"o"r=d\)";
+  ftptest::ScratchDir root("kalkulo-settings-root");
+  ftptest::writeFile(root / "20250315/data.vk", "x");
+  ftptest::FtpServer server = ftptest::FtpServer::pyftpdlib(root.path(), password);
+  ASSERT_TRUE(server.running()) << server.log();
+
+  Lines lines;
+  lines.host = "host=127.0.0.1:" + std::to_string(server.port());
+  lines.user = std::string("user=") + ftptest::TestUser;
+  lines.password = "password=" + password;
+  const SettingsResult result = load(lines.text());
+  ASSERT_TRUE(result.settings) << result.error.setting;
+  FtpLimits limits;
+  limits.stallSeconds = 10;
+  FtpConnection ftp(result.settings->ftp, limits);
+  ASSERT_TRUE(connectFtp(ftp)) << server.log();
+  EXPECT_EQ(findPriceListFolder(ftp), "20250315");
 }
 
 TEST_F(SettingsTest, WindowsLineEndsAndByteOrderMark) {
@@ -145,7 +284,6 @@ TEST_F(SettingsTest, BrokenFilesNameTheSetting) {
   const BrokenCase cases[] = {
       {"no host", &Lines::host, "", K::Missing, "ftp/host"},
       {"empty host", &Lines::host, "host=", K::Missing, "ftp/host"},
-      {"key names are case-sensitive", &Lines::host, "Host=x", K::Missing, "ftp/host"},
       {"port missing", &Lines::host, "host=ftp.example:", K::Malformed, "ftp/host"},
       {"name missing", &Lines::host, "host=:21", K::Malformed, "ftp/host"},
       {"port zero", &Lines::host, "host=x:0", K::Malformed, "ftp/host"},
@@ -160,21 +298,10 @@ TEST_F(SettingsTest, BrokenFilesNameTheSetting) {
       {"unclosed bracket", &Lines::host, "host=[::1", K::Malformed, "ftp/host"},
       {"no user", &Lines::user, "", K::Missing, "ftp/user"},
       {"empty user", &Lines::user, "user=\"\"", K::Missing, "ftp/user"},
-      {"line break in user", &Lines::user, "user=\"de\\nmo\"", K::Malformed, "ftp/user"},
+      {"control character in user", &Lines::user, "user=de\x01mo", K::Malformed, "ftp/user"},
       {"no password", &Lines::password, "", K::Missing, "ftp/password"},
-      {"line break in password", &Lines::password, "password=\"" + Password + "\\r\\nDELE x\"", K::Malformed,
-       "ftp/password"},
-      {"password not a text", &Lines::password, "password=@Invalid()", K::Malformed, "ftp/password"},
-      // The INI reader would split these at the commas: never sent changed.
-      {"unquoted comma", &Lines::password, "password=pa,ss", K::Malformed, "ftp/password"},
-      {"unquoted comma and semicolon", &Lines::password, "password=a, b; c", K::Malformed, "ftp/password"},
-      {"unquoted comma in user", &Lines::user, "user=a,b", K::Malformed, "ftp/user"},
-      {"not UTF-8", &Lines::password, "password=\x9Aifra", K::Malformed, "ftp/password"},
-      {"tab in password", &Lines::password, "password=\"a\\tb\"", K::Malformed, "ftp/password"},
-      {"control character in web host", &Lines::webHost, "webHost=\"a\\x7f\"", K::Malformed, "agency/webHost"},
+      {"control character in web host", &Lines::webHost, "webHost=a\x7f", K::Malformed, "agency/webHost"},
       {"over-long user", &Lines::user, "user=" + std::string(256, 'u'), K::Malformed, "ftp/user"},
-      {"over-long password", &Lines::password, "password=" + std::string(8 * 1024 * 1024, 'p'), K::Malformed,
-       "ftp/password"},
       {"tls unknown", &Lines::password, Lines{}.password + "\ntls=maybe", K::Malformed, "ftp/tls"},
       {"tls empty", &Lines::password, Lines{}.password + "\ntls=", K::Malformed, "ftp/tls"},
       {"fingerprint short", &Lines::password, Lines{}.password + "\ntlsFingerprint=abcd", K::Malformed,
@@ -243,7 +370,9 @@ TEST_F(SettingsTest, SectionsMatter) {
   const SettingsResult result =
       load("[pricelist]\nhost=x\nuser=u\npassword=p\nkey=" + KeyHex + "\niv=" + IvHex + "\nwebHost=w\n");
   ASSERT_FALSE(result.settings);
-  EXPECT_EQ(result.error.setting, "ftp/host");
+  EXPECT_EQ(result.error.kind, SettingsError::Kind::MisplacedKey);
+  EXPECT_EQ(result.error.setting, "pricelist/host");
+  EXPECT_EQ(result.error.expected, "ftp/host");
 }
 
 TEST_F(SettingsTest, MissingAndUnreadableFiles) {
@@ -256,11 +385,33 @@ TEST_F(SettingsTest, MissingAndUnreadableFiles) {
   EXPECT_EQ(result.error.kind, SettingsError::Kind::FileMissing);
 }
 
-TEST_F(SettingsTest, NotAnIniFile) {
-  const SettingsResult result = load("[ftp\nhost=x\n");
+// Only a regular file is read, opened without waiting: a FIFO (whose writer
+// never comes) or a device is refused at once, and so is a file larger than
+// any settings file, without reading it.
+TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
+  const fs::path fifo = dir_ / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SettingsResult result = loadSettings(fifo);
   ASSERT_FALSE(result.settings);
-  EXPECT_EQ(result.error.kind, SettingsError::Kind::Malformed);
-  EXPECT_EQ(result.error.setting, "");
+  EXPECT_EQ(result.error.kind, SettingsError::Kind::FileMissing);
+  EXPECT_EQ(loadSettings("/dev/zero").error.kind, SettingsError::Kind::FileMissing);
+
+  // 1 GiB, sparse: refused from its size alone.
+  const fs::path huge = dir_ / "huge.ini";
+  std::ofstream(huge) << Lines{}.text();
+  fs::resize_file(huge, std::uintmax_t{1} << 30);
+  result = loadSettings(huge);
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.kind, SettingsError::Kind::TooLarge);
+
+  // Padded with comments to exactly the limit, and one byte past it.
+  std::string text = Lines{}.text();
+  text += ";" + std::string(MaxSettingsFileBytes - text.size() - 2, 'x') + "\n";
+  ASSERT_EQ(text.size(), MaxSettingsFileBytes);
+  EXPECT_TRUE(load(text).settings);
+  result = load(text + "\n");
+  ASSERT_FALSE(result.settings);
+  EXPECT_EQ(result.error.kind, SettingsError::Kind::TooLarge);
 }
 
 TEST_F(SettingsTest, CipherSettingsAlone) {

@@ -87,9 +87,9 @@ std::vector<std::string> folderNames(const fs::path& folder) {
   return names;
 }
 
-FtpServer FtpServer::pyftpdlib(const fs::path& root) {
-  return launch({Python, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-w", "-u", TestUser, "-P",
-                 TestPassword, "-d", root.string()});
+FtpServer FtpServer::pyftpdlib(const fs::path& root, const std::string& password) {
+  return launch({Python, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "0", "-w", "-u", TestUser, "-P", password,
+                 "-d", root.string()});
 }
 
 FtpServer FtpServer::misbehaving(std::string_view mode) {

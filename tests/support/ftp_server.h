@@ -44,8 +44,8 @@ std::vector<std::string> folderNames(const std::filesystem::path& folder);
 class FtpServer {
  public:
   FtpServer() = default;  // not running
-  // pyftpdlib serving root (writable) for TestUser / TestPassword.
-  static FtpServer pyftpdlib(const std::filesystem::path& root);
+  // pyftpdlib serving root (writable) for TestUser / password.
+  static FtpServer pyftpdlib(const std::filesystem::path& root, const std::string& password = TestPassword);
   // ftp_misbehaving.py in the given mode, for TestUser / TestPassword.
   static FtpServer misbehaving(std::string_view mode);
   // ftp_serve.py: pyftpdlib serving root (read-only) on host ("127.0.0.1" or

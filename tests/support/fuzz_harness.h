@@ -179,21 +179,35 @@ inline void listingInput(std::string_view bytes) {
 }
 
 // Settings file: the bytes written to a file in folder, then read as
-// kalkulo.ini, and the error it reports. Every input gets a file name of
-// its own: QSettings keeps files it has read and skips reading one again when
-// its size and time stamp look unchanged, which two quick inputs of one size
-// would.
+// kalkulo.ini, and the error it reports: the same as reading the bytes from
+// memory; every problem but those of the whole file names the setting or
+// section, or the line; a value read is never longer than a setting may be.
 inline void settingsInput(std::string_view bytes, const std::filesystem::path& folder) {
-  static std::uint64_t counter = 0;
-  const std::filesystem::path file = folder / ("kalkulo-" + std::to_string(counter++) + ".ini");
+  using Kind = SettingsError::Kind;
+  const std::filesystem::path file = folder / "kalkulo.ini";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     require(static_cast<bool>(out));
   }
-  for (const SettingsResult& result : {loadSettings(file), loadCipherSettings(file)}) {
-    if (!result.settings && result.error.kind == SettingsError::Kind::Missing) {
-      require(!result.error.setting.empty());  // a missing setting is always named
+  const SettingsResult fromFile = loadSettings(file);
+  const SettingsResult fromText = parseSettings(bytes);
+  require(fromFile.settings.has_value() == fromText.settings.has_value() || bytes.size() > MaxSettingsFileBytes);
+  for (const SettingsResult& result : {fromFile, loadCipherSettings(file), fromText, parseCipherSettings(bytes)}) {
+    if (result.settings) {
+      require(result.settings->ftp.password.size() <= MaxSettingBytes);
+      require(result.settings->ftp.user.size() <= MaxSettingBytes);
+      continue;
+    }
+    switch (result.error.kind) {
+      case Kind::FileMissing:
+      case Kind::TooLarge:
+        break;
+      case Kind::BadLine:
+        require(result.error.line > 0);
+        break;
+      default:
+        require(!result.error.setting.empty());  // the setting or section is always named
     }
   }
   std::error_code ec;

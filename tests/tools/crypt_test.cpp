@@ -8,6 +8,12 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include "platform/crypto.h"
 #include "pricelist/load.h"
@@ -26,9 +32,30 @@ const std::string PriceList = "datum cenovnika,15.03.2025,x,2.5c,y,2025\r\nSarti
 using tooltest::readFile;
 using tooltest::ToolRun;
 
+// Sets environment variables for the tool runs of one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> variables) {
+    for (const auto& [name, value] : variables) {
+      names_.push_back(name);
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const char* name : names_) ::unsetenv(name);
+  }
+
+ private:
+  std::vector<const char*> names_;
+};
+
 class CryptToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The key comes from the options and files of each test, never from the
+    // environment of whoever runs the tests.
+    ::unsetenv("KALKULO_KEY");
+    ::unsetenv("KALKULO_IV");
     std::string pattern = (fs::temp_directory_path() / "kalkulo-tool-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -100,12 +127,17 @@ TEST_F(CryptToolTest, SettingsErrorsNameTheSettingNeverItsValue) {
       // Nothing found: every place looked at is named, the working folder first.
       {"no file", "", "kalkulo-tool: no settings file found (looked for '{ini}' "},
       {"no iv", "[pricelist]\nkey=" + KeyHex + "\n",
-       "kalkulo-tool: setting 'pricelist/iv' is missing from settings file '{ini}' (or give --key and --iv)\n"},
+       "kalkulo-tool: setting 'pricelist/iv' is missing from settings file '{ini}' (or give --key-file FILE and "
+       "--iv HEX)\n"},
       {"bad key", "[pricelist]\nkey=" + KeyHex.substr(1) + "\niv=" + IvHex + "\n",
        "kalkulo-tool: setting 'pricelist/key' in settings file '{ini}' is not valid (expected 32 "
-       "hexadecimal digits) (or give --key and --iv)\n"},
-      {"not INI", "[pricelist\nkey=" + KeyHex + "\n",
-       "kalkulo-tool: settings file '{ini}' is not a valid INI file (or give --key and --iv)\n"},
+       "hexadecimal digits) (or give --key-file FILE and --iv HEX)\n"},
+      {"not a section", "[pricelist\nkey=" + KeyHex + "\n",
+       "kalkulo-tool: line 1 of settings file '{ini}' is no [section], name=value, comment or blank line (or "
+       "give --key-file FILE and --iv HEX)\n"},
+      {"misplaced", "[pricelist]\nkey=" + KeyHex + "\niv=" + IvHex + "\n[agency]\npublicKey=" + KeyHex + "\n",
+       "kalkulo-tool: setting 'agency/publicKey' in settings file '{ini}' (line 5) belongs in section "
+       "[pricelist] (or give --key-file FILE and --iv HEX)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,10 +200,13 @@ TEST_F(CryptToolTest, BadInputExitsWithOne) {
       "encrypt cenovnik.txt folder",              // OUT is a folder
       "encrypt cenovnik.txt no/such/folder/x.vk",
   };
-  for (const char* command : commands) {
-    const ToolRun r = run(std::string(command) + KeyArgs);
-    EXPECT_EQ(r.exitCode, 1) << command;
-    EXPECT_FALSE(r.err.empty()) << command;
+  {
+    const ScopedEnvironment environment{{"KALKULO_KEY", KeyHex}, {"KALKULO_IV", IvHex}};
+    for (const char* command : commands) {
+      const ToolRun r = run(command);
+      EXPECT_EQ(r.exitCode, 1) << command;
+      EXPECT_FALSE(r.err.empty()) << command;
+    }
   }
   EXPECT_EQ(readFile(dir_ / "cenovnik.txt"), PriceList) << "IN is never overwritten";
   EXPECT_EQ(listing(), (std::vector<std::string>{"cenovnik.txt", "folder"}));
@@ -231,7 +266,7 @@ TEST_F(CryptToolTest, KeygenSignAndVerify) {
   EXPECT_EQ(run("keygen agency.pem").exitCode, 1) << "a key is never overwritten";
   ASSERT_EQ(run("keygen other.pem").exitCode, 0);
 
-  r = run("sign --key agency.pem data.vk");
+  r = run("sign --signing-key agency.pem data.vk");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(readFile(dir_ / "data.vk.sig").size(), 64u);
 
@@ -279,12 +314,142 @@ TEST_F(CryptToolTest, KeygenSignAndVerify) {
   }
   write("data.vk", good);
   write("data.vk.sig", signature);
-  r = run("sign --key other.pem data.vk");
+  r = run("sign --signing-key other.pem data.vk");
   ASSERT_EQ(r.exitCode, 0);
   r = run("decrypt data.vk -");
   EXPECT_EQ(r.exitCode, 1) << "signed with another key";
   EXPECT_NE(r.err.find("does not match"), std::string::npos) << r.err;
-  EXPECT_EQ(run("sign --key cenovnik.txt data.vk").exitCode, 1) << "not a key";
+  EXPECT_EQ(run("sign --signing-key cenovnik.txt data.vk").exitCode, 1) << "not a key";
+}
+
+// The key from a private file or the environment; on the command line only
+// with a warning.
+TEST_F(CryptToolTest, KeyFromAFileOrTheEnvironment) {
+  write("cenovnik.txt", PriceList);
+  write("key.hex", KeyHex + "\n");
+  fs::permissions(dir_ / "key.hex", fs::perms::owner_read | fs::perms::owner_write);
+  ToolRun r = run("encrypt cenovnik.txt data.vk --key-file key.hex --iv " + IvHex);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::u16string text;
+  EXPECT_EQ(decodePriceList(readFile(dir_ / "data.vk"), testKey(), text), LoadFailure::None);
+
+  {
+    const ScopedEnvironment environment{{"KALKULO_KEY", KeyHex}, {"KALKULO_IV", IvHex}};
+    r = run("decrypt data.vk -");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, PriceList);
+    EXPECT_EQ(r.err, "");
+    r = run("decrypt data.vk - --key-file key.hex");  // the IV from the environment
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  }
+
+  r = run("decrypt data.vk -" + KeyArgs);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: --key shows the key to every user"), std::string::npos) << r.err;
+
+  fs::permissions(dir_ / "key.hex", fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+  r = run("decrypt data.vk - --key-file key.hex --iv " + IvHex);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("key.hex can be read by other users"), std::string::npos) << r.err;
+
+  const struct {
+    const char* name;
+    std::string args;
+    std::string keyFile;
+    std::string reason;
+  } refused[] = {
+      {"short key file", "--key-file key.hex --iv " + IvHex, KeyHex.substr(2) + "\n", "the key file must be"},
+      {"two lines", "--key-file key.hex --iv " + IvHex, KeyHex + "\n" + IvHex + "\n", "the key file must be"},
+      {"key file missing", "--key-file none.hex --iv " + IvHex, KeyHex, "none.hex: cannot open"},
+      {"key file a folder", "--key-file . --iv " + IvHex, KeyHex, ".: not a regular file"},
+      {"no IV", "--key-file key.hex", KeyHex, "initialisation vector is missing"},
+      {"IV alone", "--iv " + IvHex, KeyHex, "--iv needs the key too"},
+      {"bad IV", "--key-file key.hex --iv 00", KeyHex, "--iv must be exactly 32 hexadecimal digits"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    write("key.hex", c.keyFile);
+    r = run("decrypt data.vk out.txt " + c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(KeyHex), std::string::npos) << "never the key";
+    EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+  }
+  {
+    const ScopedEnvironment environment{{"KALKULO_KEY", "xyz"}, {"KALKULO_IV", IvHex}};
+    r = run("decrypt data.vk out.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("KALKULO_KEY must be exactly 32 hexadecimal digits"), std::string::npos) << r.err;
+  }
+}
+
+// An empty --public-key would check nothing: refused, not taken as absent.
+TEST_F(CryptToolTest, AnEmptyPublicKeyIsRefused) {
+  write("cenovnik.txt", PriceList);
+  ASSERT_EQ(run("encrypt cenovnik.txt data.vk" + KeyArgs).exitCode, 0);
+  for (const char* command : {"decrypt", "check"}) {
+    std::vector<std::string> args{command, "data.vk"};
+    if (std::string(command) == "decrypt") args.push_back("-");
+    for (const char* word : {"--key", KeyHex.c_str(), "--iv", IvHex.c_str(), "--public-key", ""}) {
+      args.push_back(word);
+    }
+    const ToolRun r = tooltest::runTool(args, dir_);
+    EXPECT_EQ(r.exitCode, 1) << command;
+    EXPECT_NE(r.err.find("--public-key must be exactly 64 hexadecimal digits"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << command;
+  }
+}
+
+// A failing cipher library (here: one that provides no cipher at all) is
+// reported as such, not as a file that is no price list.
+TEST_F(CryptToolTest, ACipherLibraryFailureIsAnErrorOfItsOwn) {
+  write("cenovnik.txt", PriceList);
+  ASSERT_EQ(run("encrypt cenovnik.txt data.vk" + KeyArgs).exitCode, 0);
+  write("openssl.cnf",
+        "openssl_conf = init\n[init]\nproviders = providers\n[providers]\nnull = null\n[null]\nactivate = 1\n");
+  const ScopedEnvironment environment{{"OPENSSL_CONF", (dir_ / "openssl.cnf").string()}};
+  for (const char* command : {"decrypt data.vk out.txt", "check data.vk", "encrypt cenovnik.txt out.vk"}) {
+    SCOPED_TRACE(command);
+    const ToolRun r = run(command + KeyArgs);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("the cipher library failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not a price list"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "out.vk"));
+}
+
+// A private key protected by a passphrase is refused at once, never asked
+// for; --signing-key and its older name --key sign alike.
+TEST_F(CryptToolTest, SigningKeys) {
+  write("data.vk", "0123456789abcdef0123");
+  ASSERT_EQ(run("keygen agency.pem").exitCode, 0);
+  ToolRun r = run("sign --signing-key agency.pem data.vk");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string signature = readFile(dir_ / "data.vk.sig");
+  EXPECT_EQ(signature.size(), 64u);
+  fs::remove(dir_ / "data.vk.sig");
+  ASSERT_EQ(run("sign --key agency.pem data.vk").exitCode, 0);
+  EXPECT_EQ(readFile(dir_ / "data.vk.sig"), signature) << "Ed25519 signs alike every time";
+
+  // The same kind of key, written with a passphrase.
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  ASSERT_NE(key, nullptr);
+  BIO* bio = BIO_new_file((dir_ / "locked.pem").c_str(), "w");
+  ASSERT_NE(bio, nullptr);
+  char passphrase[] = "passphrase";
+  EXPECT_EQ(PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_128_cbc(), passphrase, sizeof passphrase - 1, nullptr,
+                                          nullptr),
+            1);
+  BIO_free(bio);
+  EVP_PKEY_free(key);
+  fs::permissions(dir_ / "locked.pem", fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(dir_ / "data.vk.sig");
+  r = run("sign --signing-key locked.pem data.vk");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("protected by a passphrase"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "data.vk.sig"));
 }
 
 TEST_F(CryptToolTest, UsageErrorsExitWithTwo) {
@@ -294,9 +459,9 @@ TEST_F(CryptToolTest, UsageErrorsExitWithTwo) {
       "encrypt",
       "encrypt cenovnik.txt",
       "frobnicate a b",
-      "encrypt cenovnik.txt out.vk --key " + KeyHex,                    // --key needs --iv
-      "decrypt data.vk out.txt --iv " + IvHex,                          // --iv needs --key
       "encrypt cenovnik.txt out.vk --config kalkulo.ini" + KeyArgs,     // one source of the key
+      "encrypt cenovnik.txt out.vk --key-file k --key " + KeyHex,       // one source of the key
+      "sign data.vk",                                                   // no signing key
   };
   for (const std::string& command : commands) {
     EXPECT_EQ(run(command).exitCode, 2) << command;

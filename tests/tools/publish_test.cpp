@@ -68,7 +68,7 @@ class Publish : public ::testing::TestWithParam<Server> {
   void writeSettings(const std::string& publicKeyHex = "") {
     const FtpEndpoint endpoint = server.endpoint();
     std::string ini = "[ftp]\nhost=127.0.0.1:" + std::to_string(endpoint.port) + "\nuser=" + endpoint.user +
-                      "\npassword=" + endpoint.password + "\ntls=off\n\n[pricelist]\nkey=" + KeyHex +
+                      "\npassword=" + std::string(endpoint.password.view()) + "\ntls=off\n\n[pricelist]\nkey=" + KeyHex +
                       "\niv=" + IvHex + "\n";
     if (!publicKeyHex.empty()) ini += "publicKey=" + publicKeyHex + "\n";
     ini += "\n[agency]\nwebHost=www.veluna.example\n";

@@ -136,6 +136,10 @@ int runDecrypt(const CryptOptions& options) {
     return ExitBadInput;
   }
   const std::vector<std::uint8_t> plain = decryptCts(asBytes(*cipher), keys->cipher);
+  if (plain.size() != cipher->size()) {
+    std::cerr << "kalkulo-tool: the cipher library failed; nothing was decoded\n";
+    return ExitBadInput;
+  }
   std::u16string text;
   if (priceListTextOf(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()), text) !=
       LoadFailure::None) {
@@ -166,8 +170,7 @@ int runKeygen(const SignOptions& options) {
               << (errno == EEXIST ? " (a key is never overwritten)" : "") << "\n";
     return ExitBadInput;
   }
-  const bool written = writeAll(fd, key->privatePem) &&
-                       ::fsync(fd) == 0;
+  const bool written = writeAll(fd, key->privatePem.view()) && ::fsync(fd) == 0;
   const int savedErrno = errno;
   if (::close(fd) != 0 || !written) {
     ::unlink(options.privateKey.c_str());
@@ -180,14 +183,26 @@ int runKeygen(const SignOptions& options) {
 
 // Writes FILE.sig, the signature of FILE's bytes.
 int runSign(const SignOptions& options) {
-  const std::optional<std::string> privatePem = readWholeFile(options.privateKey);
+  const std::optional<Secret> privatePem = readPrivateKeyFile(options.privateKey);
   const std::optional<std::string> bytes = privatePem ? readWholeFile(options.file) : std::nullopt;
   if (!privatePem || !bytes) {
     return ExitBadInput;
   }
+  switch (privateKeyProblem(*privatePem)) {
+    case PrivateKeyProblem::NotEd25519:
+      std::cerr << "kalkulo-tool: " << options.privateKey << ": not an Ed25519 private key (made by keygen)\n";
+      return ExitBadInput;
+    case PrivateKeyProblem::Encrypted:
+      std::cerr << "kalkulo-tool: " << options.privateKey
+                << ": the private key is protected by a passphrase, which kalkulo-tool never asks for; use a key "
+                   "without one, as keygen makes it, and keep its file private\n";
+      return ExitBadInput;
+    case PrivateKeyProblem::None:
+      break;
+  }
   const std::optional<SignatureBytes> signature = signBytes(*privatePem, asBytes(*bytes));
   if (!signature) {
-    std::cerr << "kalkulo-tool: " << options.privateKey << ": not an Ed25519 private key (made by keygen)\n";
+    std::cerr << "kalkulo-tool: the cipher library failed; nothing was signed\n";
     return ExitBadInput;
   }
   return writeOutput(signatureFileOf(options.file).string(), *signature) ? ExitDone : ExitBadInput;
@@ -219,7 +234,9 @@ void registerCryptCommands(CLI::App& app, Action& run) {
 
   auto sign = std::make_shared<SignOptions>();
   command = app.add_subcommand("sign", "sign a price list: writes FILE.sig beside FILE");
-  command->add_option("--key", sign->privateKey, "private key file made by keygen")->required();
+  command->add_option("--signing-key,--key", sign->privateKey,
+                      "private key file made by keygen (--key is the older name of this option)")
+      ->required();
   command->add_option("FILE", sign->file, "the enciphered price list (data.vk)")->required();
   command->callback([&run, sign] { run = [sign] { return runSign(*sign); }; });
 }

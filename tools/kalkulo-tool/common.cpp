@@ -1,7 +1,12 @@
 #include "common.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -20,27 +25,109 @@ namespace {
 
 std::string quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
 
+bool given(const CLI::Option* option) { return option != nullptr && option->count() > 0; }
+
+// A key file holds 32 hexadecimal digits, and a line end at most.
+constexpr std::size_t MaxKeyFileBytes = 4096;
+// A PEM private key is a few hundred bytes.
+constexpr std::size_t MaxPrivateKeyBytes = 64 * 1024;
+
+std::string_view withoutLineEnd(std::string_view text) {
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  return text;
+}
+
+// One block (key or IV) from a hexadecimal text; false after a message that
+// names where it came from.
+bool readBlock(std::string_view hex, AesBlock& block, const std::string& source) {
+  if (parseHex(hex, block)) return true;
+  std::cerr << "kalkulo-tool: " << source << " must be exactly 32 hexadecimal digits\n";
+  return false;
+}
+
+// The key from --key-file, --key or $KALKULO_KEY, and the IV from --iv or
+// $KALKULO_IV.
+bool keyFromOptions(const KeyOptions& options, const char* keyVariable, CipherKey& cipher) {
+  if (given(options.keyFileGiven)) {
+    const std::optional<Secret> text = readSecretFile(options.keyFile, MaxKeyFileBytes);
+    if (!text || !readBlock(withoutLineEnd(text->view()), cipher.key, options.keyFile + ": the key file")) {
+      return false;
+    }
+  } else if (given(options.keyGiven)) {
+    std::cerr << "kalkulo-tool: warning: --key shows the key to every user of this computer (in the list of "
+                 "processes); use --key-file FILE or "
+              << KeyVariable << " instead\n";
+    if (!readBlock(options.keyHex, cipher.key, "--key")) return false;
+  } else if (!readBlock(keyVariable, cipher.key, KeyVariable)) {
+    return false;
+  }
+  if (given(options.ivGiven)) return readBlock(options.ivHex, cipher.iv, "--iv");
+  if (const char* iv = std::getenv(IvVariable)) return readBlock(iv, cipher.iv, IvVariable);
+  std::cerr << "kalkulo-tool: the initialisation vector is missing: give --iv HEX or set " << IvVariable << "\n";
+  return false;
+}
+
 }  // namespace
 
 std::string describeSettingsError(const SettingsError& error, const std::filesystem::path& file) {
+  using Kind = SettingsError::Kind;
+  const std::string at = " in settings file " + quoted(file) + " (line " + std::to_string(error.line) + ")";
+  const std::string section = error.expected.substr(0, error.expected.find('/'));
   switch (error.kind) {
-    case SettingsError::Kind::FileMissing:
-      return "settings file " + quoted(file) + " does not exist or cannot be read";
-    case SettingsError::Kind::Missing:
+    case Kind::FileMissing:
+      return "settings file " + quoted(file) + " does not exist, cannot be read or is not a regular file";
+    case Kind::TooLarge:
+      return "settings file " + quoted(file) + " is larger than 64 KiB";
+    case Kind::BadLine:
+      return "line " + std::to_string(error.line) + " of settings file " + quoted(file) +
+             " is no [section], name=value, comment or blank line";
+    case Kind::UnknownSection:
+      return "unknown section [" + error.setting + "]" + at +
+             (error.expected.empty() ? "; the sections are [ftp], [pricelist] and [agency]"
+                                     : "; did you mean [" + error.expected + "]?");
+    case Kind::DuplicateSection:
+      return "section [" + error.setting + "] appears a second time" + at + "; write each section once";
+    case Kind::UnknownKey:
+      return "unknown setting '" + error.setting + "'" + at +
+             (error.expected.empty() ? "" : "; did you mean '" + error.expected + "'?");
+    case Kind::MisplacedKey:
+      return "setting '" + error.setting + "'" + at + " belongs in section [" + section + "]";
+    case Kind::DuplicateKey:
+      return "setting '" + error.setting + "' appears a second time" + at + "; keep one";
+    case Kind::Missing:
       return "setting '" + error.setting + "' is missing from settings file " + quoted(file);
-    case SettingsError::Kind::Malformed:
+    case Kind::Malformed:
       break;
   }
   if (error.setting.empty()) {
-    return "settings file " + quoted(file) + " is not a valid INI file";
+    return "settings file " + quoted(file) + " is not a valid settings file";
   }
   std::string expected;
-  if (error.setting == "ftp/host") {
-    expected = " (expected a host name, optionally followed by :port)";
-  } else if (error.setting == "pricelist/key" || error.setting == "pricelist/iv") {
-    expected = " (expected 32 hexadecimal digits)";
-  } else {
-    expected = " (expected a text without control characters)";
+  switch (error.value) {
+    case SettingsError::Value::Blanks:
+      expected = " (it begins or ends with a blank; write it in double quotes if the blanks belong to it)";
+      break;
+    case SettingsError::Value::Quotes:
+      expected = " (a value in double quotes must end with one, and inside only \\\" and \\\\ are escapes)";
+      break;
+    case SettingsError::Value::AtForm:
+      expected = " (a value that begins with @@ or @Name( is written in double quotes)";
+      break;
+    case SettingsError::Value::NotText:
+      expected = " (expected UTF-8 text without control characters, at most 255 bytes)";
+      break;
+    case SettingsError::Value::Invalid:
+      if (error.setting == "ftp/host") {
+        expected = " (expected a host name, optionally followed by :port)";
+      } else if (error.setting == "pricelist/key" || error.setting == "pricelist/iv") {
+        expected = " (expected 32 hexadecimal digits)";
+      } else if (error.setting == "pricelist/publicKey") {
+        expected = " (expected 64 hexadecimal digits)";
+      } else {
+        expected = " (expected a text without control characters)";
+      }
+      break;
   }
   return "setting '" + error.setting + "' in settings file " + quoted(file) + " is not valid" + expected;
 }
@@ -64,24 +151,79 @@ std::optional<std::string> readWholeFile(const std::string& file) {
   return bytes;
 }
 
-void addKeyOptions(CLI::App& command, KeyOptions& options, bool withPublicKey) {
-  CLI::Option* config =
-      command.add_option("--config", options.config, "settings file with [pricelist] key and iv (default: kalkulo.ini in the working folder, else in $XDG_CONFIG_HOME/kalkulo)");
-  CLI::Option* key = command.add_option("--key", options.keyHex, "AES key, 32 hexadecimal digits (needs --iv)");
-  CLI::Option* iv = command.add_option("--iv", options.ivHex, "initialisation vector, 32 hexadecimal digits (needs --key)");
-  if (withPublicKey) {
-    command.add_option("--public-key", options.publicKeyHex,
-                       "Ed25519 public key, 64 hexadecimal digits: FILE.sig must match (default: the settings' "
-                       "publicKey)");
+std::optional<Secret> readSecretFile(const std::string& file, std::size_t maxBytes) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    std::cerr << "kalkulo-tool: " << file << ": cannot open: " << std::strerror(errno) << "\n";
+    return std::nullopt;
   }
-  key->needs(iv);
-  iv->needs(key);
+  struct stat status {};
+  std::string bytes;
+  const WipeOnExit wipeBytes(bytes);
+  std::optional<Secret> secret;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::cerr << "kalkulo-tool: " << file << ": not a regular file\n";
+  } else if (status.st_size > static_cast<off_t>(maxBytes)) {
+    std::cerr << "kalkulo-tool: " << file << ": too large for a key file\n";
+  } else {
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+      std::cerr << "kalkulo-tool: warning: " << file
+                << " can be read by other users; make it private (chmod 600)\n";
+    }
+    bytes.resize(maxBytes + 1);
+    std::size_t got = 0;
+    ssize_t n = 0;
+    while (got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (n < 0) {
+      std::cerr << "kalkulo-tool: " << file << ": read error: " << std::strerror(errno) << "\n";
+    } else if (got > maxBytes) {
+      std::cerr << "kalkulo-tool: " << file << ": too large for a key file\n";
+    } else {
+      secret = Secret(std::string_view(bytes.data(), got));
+    }
+  }
+  ::close(fd);
+  return secret;
+}
+
+std::optional<Secret> readPrivateKeyFile(const std::string& file) { return readSecretFile(file, MaxPrivateKeyBytes); }
+
+void addKeyOptions(CLI::App& command, KeyOptions& options, bool withPublicKey) {
+  CLI::Option* config = command.add_option(
+      "--config", options.config,
+      "settings file with [pricelist] key and iv (default: kalkulo.ini in the working folder, else in "
+      "$XDG_CONFIG_HOME/kalkulo)");
+  CLI::Option* keyFile = command.add_option(
+      "--key-file", options.keyFile,
+      std::string("file holding the AES key, 32 hexadecimal digits (readable by its owner only); the IV from --iv "
+                  "or ") +
+          IvVariable);
+  CLI::Option* key = command.add_option(
+      "--key", options.keyHex,
+      std::string("AES key, 32 hexadecimal digits: other users can see it, prefer --key-file or ") + KeyVariable);
+  CLI::Option* iv = command.add_option("--iv", options.ivHex,
+                                       std::string("initialisation vector, 32 hexadecimal digits (or ") +
+                                           IvVariable + "), with --key-file, --key or " + KeyVariable);
+  if (withPublicKey) {
+    options.publicKeyGiven = command.add_option(
+        "--public-key", options.publicKeyHex,
+        "Ed25519 public key, 64 hexadecimal digits: FILE.sig must match (default: the settings' publicKey)");
+  }
+  key->excludes(keyFile);
   config->excludes(key);
+  config->excludes(keyFile);
   config->excludes(iv);
+  options.keyGiven = key;
+  options.keyFileGiven = keyFile;
+  options.ivGiven = iv;
 }
 
 std::optional<std::optional<PublicKey>> publicKeyOption(const KeyOptions& options) {
-  if (options.publicKeyHex.empty()) {
+  if (!given(options.publicKeyGiven)) {
     return std::optional<PublicKey>();
   }
   const std::optional<PublicKey> key = parsePublicKey(options.publicKeyHex);
@@ -99,20 +241,15 @@ std::optional<ResolvedKeys> resolveKeys(const KeyOptions& options) {
   }
   ResolvedKeys keys;
   keys.publicKey = *publicKey;
-  if (!options.keyHex.empty() || !options.ivHex.empty()) {
-    const std::optional<AesBlock> k = parseHexBlock(options.keyHex);
-    if (!k) {
-      std::cerr << "kalkulo-tool: --key must be exactly 32 hexadecimal digits\n";
-      return std::nullopt;
-    }
-    const std::optional<AesBlock> iv = parseHexBlock(options.ivHex);
-    if (!iv) {
-      std::cerr << "kalkulo-tool: --iv must be exactly 32 hexadecimal digits\n";
-      return std::nullopt;
-    }
-    keys.cipher.key = *k;
-    keys.cipher.iv = *iv;
+  // An explicit settings file goes before the environment.
+  const char* keyVariable = options.config.empty() ? std::getenv(KeyVariable) : nullptr;
+  if (given(options.keyFileGiven) || given(options.keyGiven) || keyVariable != nullptr) {
+    if (!keyFromOptions(options, keyVariable, keys.cipher)) return std::nullopt;
     return keys;
+  }
+  if (given(options.ivGiven)) {
+    std::cerr << "kalkulo-tool: --iv needs the key too: --key-file FILE, --key HEX or " << KeyVariable << "\n";
+    return std::nullopt;
   }
   std::optional<std::filesystem::path> named;
   if (!options.config.empty()) named = std::filesystem::path(options.config);
@@ -120,17 +257,18 @@ std::optional<ResolvedKeys> resolveKeys(const KeyOptions& options) {
   if (!locations.settingsFile) {
     std::cerr << "kalkulo-tool: no settings file found (looked for";
     for (const std::filesystem::path& place : locations.tried) std::cerr << " '" << place.string() << "'";
-    std::cerr << "; or give --config FILE, or --key and --iv)\n";
+    std::cerr << "; or give --config FILE, or --key-file FILE and --iv HEX)\n";
     return std::nullopt;
   }
   const std::filesystem::path file = *locations.settingsFile;
   const SettingsResult result = loadCipherSettings(file);
   if (!result.settings) {
     std::cerr << "kalkulo-tool: " << describeSettingsError(result.error, file)
-              << " (or give --key and --iv)\n";
+              << " (or give --key-file FILE and --iv HEX)\n";
     return std::nullopt;
   }
-  keys.cipher = result.settings->cipher;
+  keys.cipher.key = result.settings->cipher.key;
+  keys.cipher.iv = result.settings->cipher.iv;
   if (!keys.publicKey) {
     keys.publicKey = result.settings->publicKey;
   }
@@ -192,7 +330,12 @@ std::optional<std::u16string> readPriceListText(const std::string& file, bool pl
     return std::nullopt;
   }
   std::u16string text;
-  if (decodePriceList(*bytes, keys->cipher, text) != LoadFailure::None) {
+  const LoadFailure failure = decodePriceList(*bytes, keys->cipher, text);
+  if (failure == LoadFailure::CipherFailed) {
+    std::cerr << "kalkulo-tool: the cipher library failed; nothing was decoded\n";
+    return std::nullopt;
+  }
+  if (failure != LoadFailure::None) {
     std::cerr << "kalkulo-tool: " << file
               << ": not a price list: the decoded text does not begin with \"dat\" (wrong key, or not enciphered?)\n";
     return std::nullopt;

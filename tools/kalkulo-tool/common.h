@@ -13,20 +13,31 @@
 
 #include "platform/crypto.h"
 #include "platform/ftp.h"
+#include "platform/secret.h"
 #include "platform/settings.h"
 #include "platform/signature.h"
 
 namespace kalkulo::tool {
 
+// The environment variables of the key and the IV (32 hexadecimal digits).
+inline constexpr const char* KeyVariable = "KALKULO_KEY";
+inline constexpr const char* IvVariable = "KALKULO_IV";
+
 struct KeyOptions {
   std::string config;        // --config FILE (default: found as the program finds it, platform/locations.h)
-  std::string keyHex;        // --key HEX
+  std::string keyFile;       // --key-file FILE
+  std::string keyHex;        // --key HEX (visible to other users: warned about)
   std::string ivHex;         // --iv HEX
   std::string publicKeyHex;  // --public-key HEX
+  // Which were given (an empty value is still given, and refused).
+  const CLI::Option* keyGiven = nullptr;
+  const CLI::Option* keyFileGiven = nullptr;
+  const CLI::Option* ivGiven = nullptr;
+  const CLI::Option* publicKeyGiven = nullptr;
 };
 
-// Adds --config FILE, --key HEX, --iv HEX and, with withPublicKey,
-// --public-key HEX to a sub-command.
+// Adds --config FILE, --key-file FILE, --key HEX, --iv HEX and, with
+// withPublicKey, --public-key HEX to a sub-command.
 void addKeyOptions(CLI::App& command, KeyOptions& options, bool withPublicKey = true);
 
 struct ResolvedKeys {
@@ -44,13 +55,21 @@ std::string describeSettingsError(const SettingsError& error, const std::filesys
 // nothing.
 std::optional<std::string> readWholeFile(const std::string& file);
 
-// The key and IV: from --key and --iv when both are given, otherwise from the
-// settings file; and the public key. On failure prints a clear message on
-// stderr (never the key).
+// A file that holds a secret (a key): a regular file of at most maxBytes,
+// read into one buffer that nothing copies. A file that other users may read
+// is read with a warning. On failure prints why on stderr.
+std::optional<Secret> readSecretFile(const std::string& file, std::size_t maxBytes);
+// The same for a PEM private key.
+std::optional<Secret> readPrivateKeyFile(const std::string& file);
+
+// The key and IV, from the first of: --key-file FILE or --key HEX (with
+// --iv HEX or $KALKULO_IV), $KALKULO_KEY (with the same), the settings file
+// (--config FILE, or found as the program finds it); and the public key.
+// On failure prints a clear message on stderr (never the key).
 std::optional<ResolvedKeys> resolveKeys(const KeyOptions& options);
 
 // The public key of --public-key alone (for files that are not deciphered);
-// outer nothing after a message on stderr.
+// outer nothing after a message on stderr (--public-key "" is refused).
 std::optional<std::optional<PublicKey>> publicKeyOption(const KeyOptions& options);
 
 // With a public key, FILE.sig must be the signature of bytes (FILE's
