@@ -1,5 +1,7 @@
 #include "platform/secret.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include <openssl/crypto.h>
@@ -30,5 +32,24 @@ std::string_view Secret::view() const {
 }
 
 const char* Secret::c_str() const { return buffer_ ? buffer_->bytes.get() : ""; }
+
+FileError readSecretFile(const std::filesystem::path& file, std::size_t maxBytes, Secret& out) {
+  FileError error = FileError::None;
+  const int fd = openRegularFile(file, error);
+  if (fd < 0) return error;
+  // One byte more than allowed tells a file that is too large.
+  std::string bytes(maxBytes + 1, '\0');
+  const WipeOnExit wipeBytes(bytes);
+  std::size_t got = 0;
+  std::ptrdiff_t n = 0;
+  while (got < bytes.size() && (n = readAt(fd, got, bytes.data() + got, bytes.size() - got)) > 0) {
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (n < 0) return FileError::Unreadable;
+  if (got > maxBytes) return FileError::TooLarge;
+  out = Secret(std::string_view(bytes.data(), got));
+  return FileError::None;
+}
 
 }  // namespace kalkulo

@@ -6,9 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace kalkulo {
 
@@ -55,5 +58,10 @@ class Secret {
   struct Buffer;
   std::shared_ptr<const Buffer> buffer_;
 };
+
+// The whole of a regular file of at most maxBytes that holds a secret (a
+// settings file, a key file), opened as openRegularFile does and read into
+// one buffer that never moves and is wiped after it is copied into out.
+FileError readSecretFile(const std::filesystem::path& file, std::size_t maxBytes, Secret& out);
 
 }  // namespace kalkulo

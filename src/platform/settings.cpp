@@ -1,15 +1,11 @@
 #include "platform/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 #include <vector>
 
 #include <utf8.h>
+
 
 namespace kalkulo {
 
@@ -423,45 +419,21 @@ SettingsResult parseWith(std::string_view text, Read read) {
   return result;
 }
 
-// The whole file into text (wiped by the caller): a regular file of at most
-// MaxSettingsFileBytes, opened without blocking, so that a FIFO or a device
-// named as the settings is refused at once.
-std::optional<SettingsError> readSettingsFile(const std::filesystem::path& file, std::string& text) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return problem(Kind::FileMissing);
-  struct stat status {};
-  std::optional<SettingsError> error;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    error = problem(Kind::FileMissing);
-  } else if (status.st_size > static_cast<off_t>(MaxSettingsFileBytes)) {
-    error = problem(Kind::TooLarge);
-  } else {
-    // One byte more than allowed tells a file that grew meanwhile.
-    text.resize(MaxSettingsFileBytes + 1);
-    std::size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = problem(Kind::FileMissing);
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    text.resize(got);
-    if (!error && got > MaxSettingsFileBytes) error = problem(Kind::TooLarge);
-  }
-  ::close(fd);
-  return error;
-}
-
 template <typename Read>
 SettingsResult loadWith(const std::filesystem::path& file, Read read) {
-  std::string text;
-  const WipeOnExit wipeText(text);
-  if (std::optional<SettingsError> error = readSettingsFile(file, text)) return failed(std::move(*error));
-  return parseWith(text, read);
+  // A FIFO or a device named as the settings is refused at once.
+  Secret text;
+  switch (readSecretFile(file, MaxSettingsFileBytes, text)) {
+    case FileError::None:
+      return parseWith(text.view(), read);
+    case FileError::TooLarge:
+      return failed(problem(Kind::TooLarge));
+    case FileError::Missing:
+    case FileError::NotRegular:
+    case FileError::Unreadable:
+      break;
+  }
+  return failed(problem(Kind::FileMissing));
 }
 
 }  // namespace

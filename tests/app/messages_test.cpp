@@ -25,40 +25,52 @@ TEST(Messages, NewVersionNoticeNamesTheVersionAndTheWebHost) {
             u"verziju na www.veluna.example");
 }
 
+SettingsError problem(SettingsError::Kind kind, std::string setting, std::string expected = {}, std::size_t line = 0,
+                      SettingsError::Value value = SettingsError::Value::Invalid) {
+  SettingsError error;
+  error.kind = kind;
+  error.setting = std::move(setting);
+  error.expected = std::move(expected);
+  error.line = line;
+  error.value = value;
+  return error;
+}
+
 TEST(Messages, SettingsProblemsNameTheFileAndTheSetting) {
   using K = SettingsError::Kind;
   const struct {
     SettingsError error;
     std::u16string_view text;
   } cases[] = {
-      {{K::Missing, "ftp/password"}, u"Podešavanje 'ftp/password' nedostaje u datoteci kalkulo.ini. Izvršenje se obustavlja."},
-      {{K::Malformed, "pricelist/key"},
+      {problem(K::Missing, "ftp/password"), u"Podešavanje 'ftp/password' nedostaje u datoteci kalkulo.ini. Izvršenje se obustavlja."},
+      {problem(K::Malformed, "pricelist/key"),
        u"Podešavanje 'pricelist/key' u datoteci kalkulo.ini nije ispravno. Izvršenje se obustavlja."},
-      {{K::FileMissing, ""},
+      {problem(K::FileMissing, ""),
        u"Datoteka sa podešavanjima kalkulo.ini nije pronađena ili ne može da se pročita. Izvršenje se obustavlja."},
-      {{K::TooLarge, ""}, u"Datoteka sa podešavanjima kalkulo.ini je veća od 64 KiB i ne čita se. Izvršenje se obustavlja."},
-      {{K::BadLine, "", "", 3},
+      {problem(K::Malformed, ""), u"Datoteka sa podešavanjima kalkulo.ini nije ispravna. Izvršenje se obustavlja."},
+      {problem(K::TooLarge, ""), u"Datoteka sa podešavanjima kalkulo.ini je veća od 64 KiB i ne čita se. Izvršenje se obustavlja."},
+      {problem(K::BadLine, "", "", 3),
        u"Red 3 datoteke sa podešavanjima kalkulo.ini nije ni odeljak ([ime]), ni podešavanje (ime=vrednost), ni "
        u"komentar. Izvršenje se obustavlja."},
-      {{K::UnknownSection, "FTP", "ftp", 1},
+      {problem(K::UnknownSection, "FTP", "ftp", 1),
        u"Odeljak [FTP] u redu 1 datoteke kalkulo.ini nije poznat; verovatno je mišljen odeljak [ftp]. Izvršenje se "
        u"obustavlja."},
-      {{K::UnknownSection, "proxy", "", 1},
+      {problem(K::UnknownSection, "proxy", "", 1),
        u"Odeljak [proxy] u redu 1 datoteke kalkulo.ini nije poznat; odeljci su [ftp], [pricelist] i [agency]. "
        u"Izvršenje se obustavlja."},
-      {{K::DuplicateSection, "ftp", "", 12},
+      {problem(K::DuplicateSection, "ftp", "", 12),
        u"Odeljak [ftp] se u datoteci kalkulo.ini pojavljuje drugi put, u redu 12; upišite sva njegova podešavanja u "
        u"jedan odeljak. Izvršenje se obustavlja."},
-      {{K::UnknownKey, "pricelist/publickey", "pricelist/publicKey", 9},
+      {problem(K::UnknownKey, "pricelist/publickey", "pricelist/publicKey", 9),
        u"Podešavanje 'pricelist/publickey' u redu 9 datoteke kalkulo.ini nije poznato; verovatno je mišljeno "
        u"'publicKey' u odeljku [pricelist]. Izvršenje se obustavlja."},
-      {{K::MisplacedKey, "publicKey", "pricelist/publicKey", 1},
+      {problem(K::MisplacedKey, "publicKey", "pricelist/publicKey", 1),
        u"Podešavanje 'publicKey' u redu 1 datoteke kalkulo.ini stoji na pogrešnom mestu: pripada odeljku "
        u"[pricelist]. Izvršenje se obustavlja."},
-      {{K::DuplicateKey, "ftp/password", "", 6},
+      {problem(K::DuplicateKey, "ftp/password", "", 6),
        u"Podešavanje 'ftp/password' je u datoteci kalkulo.ini upisano drugi put, u redu 6; ostavite samo jedno. "
        u"Izvršenje se obustavlja."},
-      {{K::Malformed, "ftp/password", "", 5, SettingsError::Value::Blanks},
+      {problem(K::Malformed, "ftp/password", "", 5, SettingsError::Value::Blanks),
        u"Podešavanje 'ftp/password' u datoteci kalkulo.ini nije ispravno. Vrednost počinje ili se završava "
        u"razmakom; ako razmaci pripadaju vrednosti, upišite je pod navodnicima. Izvršenje se obustavlja."},
   };

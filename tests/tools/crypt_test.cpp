@@ -361,7 +361,7 @@ TEST_F(CryptToolTest, KeyFromAFileOrTheEnvironment) {
   } refused[] = {
       {"short key file", "--key-file key.hex --iv " + IvHex, KeyHex.substr(2) + "\n", "the key file must be"},
       {"two lines", "--key-file key.hex --iv " + IvHex, KeyHex + "\n" + IvHex + "\n", "the key file must be"},
-      {"key file missing", "--key-file none.hex --iv " + IvHex, KeyHex, "none.hex: cannot open"},
+      {"key file missing", "--key-file none.hex --iv " + IvHex, KeyHex, "none.hex: cannot open or read"},
       {"key file a folder", "--key-file . --iv " + IvHex, KeyHex, ".: not a regular file"},
       {"no IV", "--key-file key.hex", KeyHex, "initialisation vector is missing"},
       {"IV alone", "--iv " + IvHex, KeyHex, "--iv needs the key too"},

@@ -14,6 +14,7 @@
 
 #include <utf8.h>
 
+#include "platform/files.h"
 #include "platform/locations.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -152,41 +153,25 @@ std::optional<std::string> readWholeFile(const std::string& file) {
 }
 
 std::optional<Secret> readSecretFile(const std::string& file, std::size_t maxBytes) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    std::cerr << "kalkulo-tool: " << file << ": cannot open: " << std::strerror(errno) << "\n";
-    return std::nullopt;
+  Secret secret;
+  switch (kalkulo::readSecretFile(file, maxBytes, secret)) {
+    case FileError::None:
+      break;
+    case FileError::Missing:
+    case FileError::Unreadable:
+      std::cerr << "kalkulo-tool: " << file << ": cannot open or read: " << std::strerror(errno) << "\n";
+      return std::nullopt;
+    case FileError::NotRegular:
+      std::cerr << "kalkulo-tool: " << file << ": not a regular file\n";
+      return std::nullopt;
+    case FileError::TooLarge:
+      std::cerr << "kalkulo-tool: " << file << ": too large for a key file\n";
+      return std::nullopt;
   }
   struct stat status {};
-  std::string bytes;
-  const WipeOnExit wipeBytes(bytes);
-  std::optional<Secret> secret;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    std::cerr << "kalkulo-tool: " << file << ": not a regular file\n";
-  } else if (status.st_size > static_cast<off_t>(maxBytes)) {
-    std::cerr << "kalkulo-tool: " << file << ": too large for a key file\n";
-  } else {
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-      std::cerr << "kalkulo-tool: warning: " << file
-                << " can be read by other users; make it private (chmod 600)\n";
-    }
-    bytes.resize(maxBytes + 1);
-    std::size_t got = 0;
-    ssize_t n = 0;
-    while (got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) != 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (n < 0) {
-      std::cerr << "kalkulo-tool: " << file << ": read error: " << std::strerror(errno) << "\n";
-    } else if (got > maxBytes) {
-      std::cerr << "kalkulo-tool: " << file << ": too large for a key file\n";
-    } else {
-      secret = Secret(std::string_view(bytes.data(), got));
-    }
+  if (::stat(file.c_str(), &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    std::cerr << "kalkulo-tool: warning: " << file << " can be read by other users; make it private (chmod 600)\n";
   }
-  ::close(fd);
   return secret;
 }
 
