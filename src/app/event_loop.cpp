@@ -1,5 +1,6 @@
 #include "app/event_loop.h"
 
+#include "app/messages.h"
 #include "app/offer_view.h"
 #include "app/qt_text.h"
 #include "offers/listing.h"
@@ -38,10 +39,11 @@ EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& 
       cascade_(list),
       selection_(selection),
       availability_(availability),
-      refreshAvailability_(std::move(refreshAvailability)) {
-  // Both are one-shot: arming restarts the countdown, and a firing of the
+      refreshAvailability_(std::move(refreshAvailability)),
+      banner_(std::make_unique<TreeAreaBanner>(*window.treeOffers)) {
+  // All are one-shot: arming restarts the countdown, and a firing of the
   // old countdown is never delivered after a restart or a stop.
-  for (QTimer* timer : {&recalcTimer_, &availabilityTimer_}) {
+  for (QTimer* timer : {&recalcTimer_, &availabilityTimer_, &firstListingTimer_}) {
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
   }
@@ -49,6 +51,7 @@ EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& 
   availabilityTimer_.setObjectName(QStringLiteral("timer666"));
   connect(&recalcTimer_, &QTimer::timeout, this, [this] { onTimer(RecalcTimerId); });
   connect(&availabilityTimer_, &QTimer::timeout, this, [this] { onTimer(AvailabilityTimerId); });
+  connect(&firstListingTimer_, &QTimer::timeout, this, &EventLoop::onFirstListingWaitOver);
   connect(&window_, &MainWindow::closeRequested, this, &EventLoop::onClose);
 
   // Control events: only the user's own choices (activated, clicked); the
@@ -102,6 +105,22 @@ void EventLoop::enter() {
   s.totalPersons = totalPersons(s);
   arm(RecalcTimerId, RecalcEntryDelayMs);
   arm(AvailabilityTimerId, AvailabilityEntryDelayMs);
+  // Online, no unit is listed as free before the availability is known,
+  // or before it is clear that the first refresh takes long.
+  if (refreshAvailability_ && !firstRefreshOver_) {
+    banner_->show(availabilityBannerText(AvailabilityBanner::Checking));
+    firstListingTimer_.start(timing_.firstListingWaitMs);
+  }
+}
+
+EventLoop::~EventLoop() = default;
+
+bool EventLoop::waitingForAvailability() const { return firstListingTimer_.isActive(); }
+
+void EventLoop::onFirstListingWaitOver() {
+  if (closed_ || firstRefreshOver_) return;
+  banner_->show(availabilityBannerText(AvailabilityBanner::NotChecked));
+  recalculateOffers();
 }
 
 void EventLoop::run() {
@@ -120,6 +139,7 @@ void EventLoop::onClose() {
   closed_ = true;
   remove(RecalcTimerId);
   remove(AvailabilityTimerId);
+  firstListingTimer_.stop();
   loop_.quit();
 }
 
@@ -141,11 +161,23 @@ void EventLoop::onTimer(int timerId) {
 void EventLoop::onRefreshFinished() {
   refreshRunning_ = false;
   if (closed_) return;
-  arm(AvailabilityTimerId, AvailabilityPeriodMs);
+  firstRefreshOver_ = true;
+  firstListingTimer_.stop();
+  if (availabilityRead_) {
+    banner_->hide();
+  } else {
+    banner_->show(availabilityBannerText(AvailabilityBanner::CouldNotCheck));
+  }
+  arm(AvailabilityTimerId, timing_.availabilityPeriodMs);
   recalculateOffers();
 }
 
 void EventLoop::recalculateOffers() {
+  if (waitingForAvailability()) {
+    // The listing follows the first refresh, or the end of the wait.
+    remove(RecalcTimerId);
+    return;
+  }
   OfferListing listing = listOffers(list_, selection_, availability_);
   const bool listsOffers = !listing.nothingFits();
   const int items = window_.offerView->show(std::move(listing), selection_, list_);

@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <type_traits>
 
+#include "app/availability_status.h"
 #include "app/main_window.h"
 #include "availability/availability.h"
 #include "pricelist/cascade.h"
@@ -25,6 +27,14 @@ inline constexpr int RecalcEntryDelayMs = 100;
 inline constexpr int RecalcDelayMs = 200;
 inline constexpr int AvailabilityEntryDelayMs = 50;
 inline constexpr int AvailabilityPeriodMs = 600000;  // ten minutes
+// Online, the first listing waits this long for the first refresh.
+inline constexpr int FirstListingWaitMs = 3000;
+
+// The periods of the loop that tests shorten.
+struct LoopTiming {
+  int availabilityPeriodMs = AvailabilityPeriodMs;
+  int firstListingWaitMs = FirstListingWaitMs;
+};
 
 // Clears the selector, appends the items and selects the chosen one (none
 // when there is none). Raises no control event.
@@ -56,8 +66,22 @@ class EventLoop : public QObject {
       : EventLoop(window, list, selection, availability,
                   synchronous(std::function<void()>(std::move(refreshAvailability)))) {}
 
+  ~EventLoop() override;
+
+  // Before enter(): other periods, for tests.
+  void setTiming(LoopTiming timing) { timing_ = timing; }
+
+  // Whether the records hold availability read from the server. The owner of
+  // the refresh tells it before it calls finished; without a word, a
+  // finished refresh counts as having read it. Online, until the first
+  // refresh has finished, and afterwards while it is not read, a line in
+  // the tree area says that sold units are not marked.
+  void setAvailabilityRead(bool read) { availabilityRead_ = read; }
+
   // Loop entry: reads the selectors into the selection and arms timer 555
-  // with 100 ms, then timer 666 with 50 ms.
+  // with 100 ms, then timer 666 with 50 ms. Online, the listing then waits
+  // for the end of the first refresh, at most firstListingWaitMs, with
+  // "Provera raspoloživosti…" in the tree area.
   void enter();
 
   // enter(), then handles events until the window's close event.
@@ -75,6 +99,10 @@ class EventLoop : public QObject {
   int recalculationCount() const { return recalculations_; }
   // An availability refresh has started and not finished yet.
   bool refreshRunning() const { return refreshRunning_; }
+  // The listing waits for the first refresh.
+  bool waitingForAvailability() const;
+  // The line in the tree area.
+  const TreeAreaBanner& banner() const { return *banner_; }
 
   // Month and shift chosen as if the user had picked them in the window, in
   // this order: the shifts are refilled for the month, the shift is then
@@ -96,6 +124,7 @@ class EventLoop : public QObject {
   static AvailabilityRefresh synchronous(std::function<void()> refresh);
   void onTimer(int timerId);
   void onRefreshFinished();
+  void onFirstListingWaitOver();
   void onClose();
 
   // The user's choice in one of the five price-list selectors: the cascade
@@ -111,9 +140,14 @@ class EventLoop : public QObject {
   AvailabilityRefresh refreshAvailability_;
   QTimer recalcTimer_;
   QTimer availabilityTimer_;
+  QTimer firstListingTimer_;
+  std::unique_ptr<TreeAreaBanner> banner_;
+  LoopTiming timing_;
   QEventLoop loop_;
   bool closed_ = false;
   bool refreshRunning_ = false;
+  bool firstRefreshOver_ = false;
+  bool availabilityRead_ = true;
   int recalculations_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -253,8 +254,20 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
     textDisclaimer->setGeometry(right - needed, 590, needed, 10);
   }
 
-  textStatus = place<QLabel>(area, "textStatus", StatusLeft, 590,
-                             std::max(0, textDisclaimer->x() - StatusGap - StatusLeft), 10, &fonts.note);
+  // The status line in the captions' font at the bottom left, beside the
+  // disclaimer: the tree gives up the height that this font needs beyond the
+  // disclaimer's 10 pixels. An icon before the text marks a state that is
+  // not current.
+  const int statusHeight = std::max(10, QFontMetrics(fonts.captions).height());
+  const int statusTop = height - statusHeight;
+  if (treeOffers->geometry().bottom() >= statusTop) {
+    treeOffers->resize(treeOffers->width(), statusTop - treeOffers->y());
+  }
+  iconStatus = place<QLabel>(area, "iconStatus", StatusLeft, statusTop, statusHeight, statusHeight, none);
+  iconStatus->hide();
+  const int textLeft = StatusLeft + statusHeight + StatusIconGap;
+  textStatus = place<QLabel>(area, "textStatus", textLeft, statusTop,
+                             std::max(0, textDisclaimer->x() - StatusGap - textLeft), statusHeight, captions);
   textStatus->setTextFormat(Qt::PlainText);
 }
 

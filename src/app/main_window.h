@@ -28,6 +28,7 @@ inline constexpr int ClientHeight = 600;
 inline constexpr int DisclaimerRightMargin = 4;
 inline constexpr int StatusLeft = 10;
 inline constexpr int StatusGap = 10;  // between the status line and the disclaimer
+inline constexpr int StatusIconGap = 4;  // between the status line's icon and its text
 
 inline const QColor SoldTextColour{180, 180, 180};
 
@@ -69,7 +70,9 @@ class MainWindow : public QWidget {
   QComboBox* comboChildrenUnder6;
   QLabel* imageLogo;
   QLabel* textDisclaimer;
-  // The state of the availability, in the free space at the bottom left.
+  // The state of the availability, in the free space at the bottom left:
+  // an icon (shown when the state is not current) and the text.
+  QLabel* iconStatus;
   QLabel* textStatus;
 
   // The result tree's offers, copy, print and save (not a control).

@@ -201,8 +201,10 @@ int Startup::run() {
   EventLoop::AvailabilityRefresh refresh;
   if (!offline_) refresh = [this](std::function<void()> finished) { startRefresh(std::move(finished)); };
   availability_ = AvailabilityFeed{};
-  showStatus(offline_ ? AvailabilityStatus::State::Offline : AvailabilityStatus::State::Unknown);
+  status_ = new AvailabilityStatusLine(*window_->iconStatus, *window_->textStatus);
+  if (offline_) status_->setOffline();
   loop_ = std::make_unique<EventLoop>(*window_, priceList_, selection_, availability_.records, std::move(refresh));
+  loop_->setTiming(loopTiming_);
   new ShiftComparer(*window_, *loop_, priceList_, selection_, availability_.records);  // owned by the loop
   if (observer_) observer_->eventLoopEntered(*window_, *loop_);
   loop_->run();
@@ -231,37 +233,18 @@ void Startup::startRefresh(std::function<void()> finished) {
         return Refreshed{outcome, std::move(feed)};
       },
       [this, finished](Refreshed result) {
-        switch (result.outcome) {
-          case RefreshOutcome::Replaced:
-            availability_ = std::move(result.feed);
-            [[fallthrough]];
-          case RefreshOutcome::Kept:
-            status_.lastRefreshed = QDateTime::currentDateTime();
-            showStatus(AvailabilityStatus::State::Refreshed);
-            break;
-          case RefreshOutcome::NoFile:
-            showStatus(AvailabilityStatus::State::NoFile);
-            break;
-          case RefreshOutcome::ListingUnreadable:
-            showStatus(AvailabilityStatus::State::ListingUnreadable);
-            break;
-          case RefreshOutcome::DownloadFailed:
-          case RefreshOutcome::Unreachable:
-            showStatus(AvailabilityStatus::State::Failed);
-            break;
-        }
+        if (result.outcome == RefreshOutcome::Replaced) availability_ = std::move(result.feed);
+        status_->refreshEnded(result.outcome);
+        loop_->setAvailabilityRead(status_->availabilityRead());
         finished();
       });
   if (started) {
-    showStatus(AvailabilityStatus::State::Running);
+    status_->refreshStarted();
+    if (observer_) observer_->availabilityRefreshStarted(*window_);
   } else {
+    loop_->setAvailabilityRead(status_->availabilityRead());
     finished();  // the worker is busy: this refresh is left out
   }
-}
-
-void Startup::showStatus(AvailabilityStatus::State state) {
-  status_.state = state;
-  if (window_) window_->textStatus->setText(toQString(availabilityStatusText(status_, QDateTime::currentDateTime())));
 }
 
 int Startup::endProgram() {

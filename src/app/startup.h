@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/availability_status.h"
 #include "app/background.h"
 #include "app/event_loop.h"
 #include "app/fonts.h"
@@ -46,6 +47,8 @@ class StartupObserver {
   // meanwhile.
   virtual void loadingPriceList() {}
   virtual void eventLoopEntered(MainWindow& /*window*/, EventLoop& /*loop*/) {}
+  // An availability refresh has begun on the worker (the status line says so).
+  virtual void availabilityRefreshStarted(MainWindow& /*window*/) {}
 };
 
 class Startup {
@@ -61,6 +64,9 @@ class Startup {
   Startup(const Startup&) = delete;
   Startup& operator=(const Startup&) = delete;
 
+  // Other periods of the event loop, for tests.
+  void setLoopTiming(LoopTiming timing) { loopTiming_ = timing; }
+
   // Runs the whole program; returns the exit code, 0 on every path.
   int run();
 
@@ -73,7 +79,6 @@ class Startup {
   // One availability refresh on the worker; the records are applied, and
   // finished called, on the window's thread.
   void startRefresh(std::function<void()> finished);
-  void showStatus(AvailabilityStatus::State state);
   // The main window, built and set up but not shown.
   void buildWindow();
 
@@ -94,7 +99,8 @@ class Startup {
   PriceList priceList_;
   SelectionState selection_;
   AvailabilityFeed availability_;
-  AvailabilityStatus status_;
+  AvailabilityStatusLine* status_ = nullptr;  // owned by the window
+  LoopTiming loopTiming_;
   std::unique_ptr<EventLoop> loop_;
 };
 

@@ -80,8 +80,9 @@ TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
   for (QObject* child : bare.window.clientArea()->children()) {
     if (auto* widget = qobject_cast<QWidget*>(child)) created.push_back(widget);
   }
-  // The 24 controls, then the status line.
-  ASSERT_EQ(created.size(), Controls.size() + 1);
+  // The 24 controls, then the status line's icon and text.
+  ASSERT_EQ(created.size(), Controls.size() + 2);
+  EXPECT_EQ(created[Controls.size()], bare.window.iconStatus);
   EXPECT_EQ(created.back(), bare.window.textStatus);
   for (std::size_t i = 0; i < Controls.size(); ++i) {
     const ControlRow& row = Controls[i];
@@ -100,6 +101,12 @@ TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
       EXPECT_LE(r.x(), row.x);
       EXPECT_LE(r.x() + r.width(), ClientWidth);
       EXPECT_GE(r.x() + r.width(), ClientWidth - 10);
+    } else if (widget == bare.window.treeOffers) {
+      // The tree gives up at its bottom what the status line needs beyond
+      // the disclaimer's 10 pixels.
+      const int extra = bare.window.textStatus->height() - 10;
+      EXPECT_EQ(widget->geometry(), QRect(row.x, row.y, row.w, row.h - extra));
+      EXPECT_LE(extra, 6);
     } else {
       EXPECT_EQ(widget->geometry(), QRect(row.x, row.y, row.w, row.h));
     }
@@ -138,26 +145,33 @@ TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
 }
 
 // The status line takes the free space at the bottom left: below the tree,
-// left of the disclaimer, overlapping no control; plain text in the note font.
+// left of the disclaimer, overlapping no control; plain text in the
+// captions' font, tall enough for it, with room for an icon before it.
 TEST(MainWindowTest, StatusLineInTheFreeSpaceBesideTheDisclaimer) {
   BareWindow bare;
   const QLabel* status = bare.window.textStatus;
+  const QLabel* icon = bare.window.iconStatus;
   ASSERT_NE(status, nullptr);
+  ASSERT_NE(icon, nullptr);
   EXPECT_EQ(status->objectName(), "textStatus");
+  EXPECT_EQ(icon->objectName(), "iconStatus");
   const QRect r = status->geometry();
-  EXPECT_EQ(r.x(), 10);
-  EXPECT_EQ(r.y(), 590);
-  EXPECT_EQ(r.height(), 10);
+  EXPECT_EQ(r.height(), std::max(10, status->fontMetrics().height()));
+  EXPECT_EQ(r.bottom(), ClientHeight - 1);
+  EXPECT_EQ(icon->geometry(), QRect(10, r.y(), r.height(), r.height()));
+  EXPECT_EQ(r.x(), icon->geometry().right() + 1 + StatusIconGap);
   EXPECT_GE(r.width(), 200);
   EXPECT_LT(r.right(), bare.window.textDisclaimer->geometry().left());
   for (QObject* child : bare.window.clientArea()->children()) {
     auto* widget = qobject_cast<QWidget*>(child);
-    if (widget == nullptr || widget == status) continue;
+    if (widget == nullptr || widget == status || widget == icon) continue;
     EXPECT_FALSE(widget->geometry().intersects(r)) << widget->objectName().toStdString();
+    EXPECT_FALSE(widget->geometry().intersects(icon->geometry())) << widget->objectName().toStdString();
   }
   EXPECT_EQ(status->textFormat(), Qt::PlainText);
-  EXPECT_EQ(status->font().pointSize(), 6);
+  EXPECT_EQ(status->font().pointSize(), 8);
   EXPECT_TRUE(status->text().isEmpty());
+  EXPECT_TRUE(icon->isHidden());
 }
 
 TEST(MainWindowTest, FixedWindowWithoutMaximiseBox) {

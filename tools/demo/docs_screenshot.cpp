@@ -3,14 +3,22 @@
 // makes a few choices with the keyboard and the mouse as a user would (July,
 // the shift 04.07-14.07, three adults and a child under 6, the bus), opens the
 // listed groups and saves the window as OUT.png. With COMPARE.png it then
-// clicks "Uporedi smene" and saves the comparison window there. Used by
-// `scripts/demo --docs` for the README's pictures; not installed.
+// clicks "Uporedi smene" and saves the comparison window there.
+//
+// kalkulo_docs_screenshot --first-refresh OUT.png: the same run without the
+// wait for the first availability refresh, so that the first offers come
+// under the line that says that availability is not yet checked; as that
+// refresh begins it saves the window as OUT.png. The window then looks as it
+// does when the first refresh takes longer than the wait.
+//
+// Used by `scripts/demo --docs` for the README's pictures; not installed.
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "app/startup.h"
 #include "app/translations.h"
@@ -69,15 +77,47 @@ class Tour : public kalkulo::StartupObserver {
   int shot_ = 0;
 };
 
+// Saves the window as the first availability refresh begins.
+class FirstRefresh : public kalkulo::StartupObserver {
+ public:
+  explicit FirstRefresh(QString file) : file_(std::move(file)) {}
+
+  void eventLoopEntered(kalkulo::MainWindow& window, kalkulo::EventLoop& /*loop*/) override {
+    QTimer::singleShot(60000, &window, [&window] { window.close(); });
+  }
+
+  // The offers are listed by then: without a wait, the listing comes at
+  // loop entry, before the refresh's timer.
+  void availabilityRefreshStarted(kalkulo::MainWindow& window) override {
+    if (done_) return;
+    done_ = true;
+    const bool saved = window.grab().save(file_, "PNG");
+    std::printf("%s%s\n", qUtf8Printable(file_), saved ? "" : " (not saved)");
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+  }
+
+ private:
+  QString file_;
+  bool done_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   kalkulo::installTranslations(app);
+  const bool firstRefresh = argc == 3 && std::string_view(argv[1]) == "--first-refresh";
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: kalkulo_docs_screenshot OUT.png [COMPARE.png]\n");
+    std::fprintf(stderr, "usage: kalkulo_docs_screenshot OUT.png [COMPARE.png]\n"
+                         "       kalkulo_docs_screenshot --first-refresh OUT.png\n");
     return 2;
+  }
+  if (firstRefresh) {
+    FirstRefresh observer(QString::fromLocal8Bit(argv[2]));
+    kalkulo::Startup startup(std::filesystem::current_path(), &observer);
+    startup.setLoopTiming(kalkulo::LoopTiming{kalkulo::AvailabilityPeriodMs, 0});
+    return startup.run();
   }
   Tour tour(QString::fromLocal8Bit(argv[1]), argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
   kalkulo::Startup startup(std::filesystem::current_path(), &tour);

@@ -1,0 +1,122 @@
+#include "app/availability_status.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <algorithm>
+
+#include "app/qt_text.h"
+
+namespace kalkulo {
+
+namespace {
+
+// Text and background of a label: the attention look, or the window's own.
+void markAttention(QLabel& label, bool attention) {
+  QPalette palette = label.parentWidget() ? label.parentWidget()->palette() : QApplication::palette();
+  if (attention) {
+    palette.setColor(QPalette::WindowText, AttentionTextColour);
+    palette.setColor(QPalette::Window, AttentionBackgroundColour);
+  }
+  label.setPalette(palette);
+  label.setAutoFillBackground(attention);
+}
+
+QPixmap warningIcon(int size) {
+  return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size);
+}
+
+}  // namespace
+
+AvailabilityStatusLine::AvailabilityStatusLine(QLabel& icon, QLabel& text, Clock clock)
+    : QObject(&text), icon_(icon), text_(text), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
+  staleTimer_.setSingleShot(true);
+  connect(&staleTimer_, &QTimer::timeout, this, &AvailabilityStatusLine::update);
+  update();
+}
+
+void AvailabilityStatusLine::setOffline() { show(AvailabilityStatus::State::Offline); }
+
+void AvailabilityStatusLine::refreshStarted() { show(AvailabilityStatus::State::Running); }
+
+void AvailabilityStatusLine::refreshEnded(RefreshOutcome outcome) {
+  using State = AvailabilityStatus::State;
+  switch (outcome) {
+    case RefreshOutcome::Replaced:
+    case RefreshOutcome::Kept:
+      status_.lastRefreshed = clock_();
+      show(State::Refreshed);
+      return;
+    case RefreshOutcome::NoFile:
+      show(State::NoFile);
+      return;
+    case RefreshOutcome::ListingUnreadable:
+      show(State::ListingUnreadable);
+      return;
+    case RefreshOutcome::DownloadFailed:
+    case RefreshOutcome::Unreachable:
+      show(State::Failed);
+      return;
+  }
+}
+
+bool AvailabilityStatusLine::current() const { return availabilityCurrent(status_, clock_()); }
+
+void AvailabilityStatusLine::show(AvailabilityStatus::State state) {
+  status_.state = state;
+  update();
+}
+
+void AvailabilityStatusLine::update() {
+  const QDateTime now = clock_();
+  text_.setText(toQString(availabilityStatusText(status_, now)));
+  // Nothing to mark before the first refresh has begun.
+  const bool attention = status_.state != AvailabilityStatus::State::Unknown && !availabilityCurrent(status_, now);
+  markAttention(text_, attention);
+  if (attention) {
+    icon_.setPixmap(warningIcon(std::min(icon_.width(), icon_.height())));
+  } else {
+    icon_.clear();
+  }
+  icon_.setVisible(attention);
+  icon_.setToolTip(attention ? text_.text() : QString());
+  // Current availability turns stale at a known time: the line changes then.
+  staleTimer_.stop();
+  if (!attention && status_.lastRefreshed) {
+    const qint64 ms = now.msecsTo(status_.lastRefreshed->addSecs(qint64{AvailabilityStaleMinutes} * 60));
+    staleTimer_.start(static_cast<int>(std::clamp<qint64>(ms, 0, qint64{AvailabilityStaleMinutes} * 60 * 1000)));
+  }
+}
+
+TreeAreaBanner::TreeAreaBanner(QTreeWidget& tree) : tree_(tree), label_(new QLabel(tree.parentWidget())) {
+  label_->setObjectName(QStringLiteral("textAvailabilityBanner"));
+  label_->setTextFormat(Qt::PlainText);
+  label_->setFont(tree.font());
+  label_->setIndent(8);
+  label_->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+  markAttention(*label_, true);
+  // It takes its place over the tree only when shown.
+  label_->setGeometry(QRect());
+  label_->hide();
+}
+
+void TreeAreaBanner::show(std::u16string_view text) {
+  label_->setText(toQString(text));
+  if (!label_->isHidden()) return;
+  area_ = tree_.geometry();
+  const int height = label_->fontMetrics().height() + 8;
+  label_->setGeometry(area_.x(), area_.y(), area_.width(), height);
+  tree_.setGeometry(area_.adjusted(0, height, 0, 0));
+  label_->show();
+  label_->raise();
+}
+
+void TreeAreaBanner::hide() {
+  if (label_->isHidden()) return;
+  label_->hide();
+  tree_.setGeometry(area_);
+}
+
+bool TreeAreaBanner::isShown() const { return !label_->isHidden(); }
+
+}  // namespace kalkulo
