@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include <utf8.h>
@@ -27,57 +28,114 @@ int digitValue(char16_t c, int base) {
   return v < base ? v : -1;
 }
 
-// Converts into out, which has room for one unit per input byte (no UTF-8
-// sequence gives more UTF-16 units than it has bytes); returns the units
-// written. With StopAtZero the text ends at the first zero byte.
+bool isTrail(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Bytes of the sequence that lead begins: 1 to 4, or 0 for a byte that
+// cannot begin one (a continuation byte, or F8 to FF).
+int sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 0;
+}
+
+struct Converted {
+  std::size_t bytes = 0;  // bytes of the input converted
+  std::size_t units = 0;  // units written
+  bool zero = false;      // stopped at a zero byte
+};
+
+// Converts [begin, end) to UTF-16 at out, which has room for one unit per
+// input byte (no sequence gives more units than it has bytes). skipping
+// says that continuation bytes at the start still belong to an invalid
+// sequence of the text before, and is left so for the text after. When
+// final is false, a sequence cut by end is left unconverted (the result's
+// bytes stop before it). With StopAtZero the text ends at a zero byte.
+//
+// ASCII runs go sixteen bytes at a time; a two-byte sequence, the most common
+// other character, is decoded here; every other sequence is validated and
+// decoded by utfcpp.
 template <bool StopAtZero>
-std::size_t convertUtf8(std::string_view utf8, char16_t* const out) {
-  const char* it = utf8.data();
-  const char* const end = it + utf8.size();
+Converted convertUtf8(const unsigned char* const begin, const unsigned char* const end, char16_t* const out,
+                      bool& skipping, bool final) {
+  const unsigned char* it = begin;
   char16_t* dst = out;
+  bool zero = false;
+  while (skipping && it != end && isTrail(*it)) ++it;
+  skipping = it == end && skipping;
   while (it != end) {
 #if defined(__SSE2__)
-    // ASCII is the common case: sixteen bytes at a time are widened to
-    // sixteen units. Where a chunk holds other bytes (or a zero byte that
-    // ends the text), only its plain start counts; the rest of the stored
-    // units is overwritten afterwards (there is room, since the output never
-    // runs ahead of the input).
+    // Sixteen bytes are widened to sixteen units; where the chunk holds
+    // another byte (or a zero byte that ends the text) only its plain start
+    // counts, and the units stored after it are overwritten afterwards
+    // (there is room: the output never runs ahead of the input).
+    const __m128i zeros = _mm_setzero_si128();
+    // Two chunks at a time while both are plain.
+    while (end - it >= 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it + 16));
+      __m128i special = _mm_or_si128(a, b);
+      if constexpr (StopAtZero) {
+        special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(a, zeros), _mm_cmpeq_epi8(b, zeros)));
+      }
+      if (_mm_movemask_epi8(special) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(a, zeros));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(a, zeros));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpacklo_epi8(b, zeros));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 24), _mm_unpackhi_epi8(b, zeros));
+      it += 32;
+      dst += 32;
+    }
     while (end - it >= 16) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it));
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(chunk, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(chunk, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(chunk, zeros));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(chunk, zeros));
       int special = _mm_movemask_epi8(chunk);
       if constexpr (StopAtZero) {
-        special |= _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero));
+        special |= _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zeros));
       }
       if (special != 0) {
-        const int ascii = __builtin_ctz(static_cast<unsigned>(special));
-        it += ascii;
-        dst += ascii;
+        const int plain = __builtin_ctz(static_cast<unsigned>(special));
+        it += plain;
+        dst += plain;
         break;
       }
       it += 16;
       dst += 16;
     }
-    if (it == end) {
-      break;
-    }
+    if (it == end) break;
 #endif
-    const auto byte = static_cast<unsigned char>(*it);
-    if (StopAtZero && byte == 0) {
-      break;
-    }
-    if (byte < 0x80) {
-      *dst++ = static_cast<char16_t>(byte);
+    const unsigned char lead = *it;
+    if (lead < 0x80) {
+      if (StopAtZero && lead == 0) {
+        zero = true;
+        break;
+      }
+      *dst++ = lead;
       ++it;
       continue;
     }
-    // The library validates every other sequence (one is at most four bytes
-    // long, so the first invalid place within four bytes is past it when it
-    // is valid); an invalid or truncated one becomes one U+FFFD, together
-    // with the continuation bytes that follow its first byte.
-    const char* const window = it + std::min<std::ptrdiff_t>(4, end - it);
+    const int length = sequenceLength(lead);
+    const std::ptrdiff_t left = end - it;
+    if (length == 2 && lead >= 0xC2 && left >= 2 && isTrail(it[1])) {
+      *dst++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (it[1] & 0x3F));
+      it += 2;
+      continue;
+    }
+    if (length == 0) {  // a byte that begins no sequence: one U+FFFD on its own
+      *dst++ = ReplacementChar;
+      ++it;
+      continue;
+    }
+    if (!final && left < length) {
+      // Cut by the end when every byte up to it continues the sequence:
+      // the rest of it comes with the next piece of the text.
+      const unsigned char* p = it + 1;
+      while (p != end && isTrail(*p)) ++p;
+      if (p == end) break;
+    }
+    const unsigned char* const window = it + std::min<std::ptrdiff_t>(length, left);
     if (utf8::find_invalid(it, window) != it) {
       std::uint32_t cp = utf8::unchecked::next(it);
       if (cp < 0x10000) {
@@ -87,44 +145,95 @@ std::size_t convertUtf8(std::string_view utf8, char16_t* const out) {
         *dst++ = static_cast<char16_t>(0xD800 + (cp >> 10));
         *dst++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
       }
-    } else {
-      *dst++ = ReplacementChar;
-      ++it;
-      while (it != end && (static_cast<unsigned char>(*it) & 0xC0) == 0x80) {
-        ++it;
-      }
+      continue;
     }
+    // Invalid: cut short, overlong, a surrogate or beyond U+10FFFF. One
+    // U+FFFD stands for it and for the continuation bytes after its first
+    // byte, also where they go on in the next piece.
+    *dst++ = ReplacementChar;
+    ++it;
+    while (it != end && isTrail(*it)) ++it;
+    skipping = it == end;
   }
-  return static_cast<std::size_t>(dst - out);
+  return {static_cast<std::size_t>(it - begin), static_cast<std::size_t>(dst - out), zero};
 }
 
+const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+// Converts utf8 onto the end of out; see convertUtf8.
 template <bool StopAtZero>
-void convertInto(std::string_view utf8, std::u16string& out) {
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  out.resize_and_overwrite(utf8.size(),
-                           [utf8](char16_t* buffer, std::size_t) { return convertUtf8<StopAtZero>(utf8, buffer); });
-#else
-  out.resize(utf8.size());
-  out.resize(convertUtf8<StopAtZero>(utf8, out.data()));
-#endif
+Converted appendConverted(std::string_view utf8, std::u16string& out, bool& skipping, bool final) {
+  const std::size_t old = out.size();
+  out.resize(old + utf8.size());
+  const Converted done =
+      convertUtf8<StopAtZero>(bytesOf(utf8), bytesOf(utf8) + utf8.size(), out.data() + old, skipping, final);
+  out.resize(old + done.units);
+  return done;
 }
 
 }  // namespace
 
-void utf8ToUtf16(std::string_view utf8, std::u16string& out) { convertInto<false>(utf8, out); }
+void utf8ToUtf16(std::string_view utf8, std::u16string& out) {
+  out.clear();
+  bool skipping = false;
+  appendConverted<false>(utf8, out, skipping, true);
+}
 
-void utf8ToUtf16UntilZero(std::string_view utf8, std::u16string& out) { convertInto<true>(utf8, out); }
+void utf8ToUtf16UntilZero(std::string_view utf8, std::u16string& out) {
+  out.clear();
+  bool skipping = false;
+  appendConverted<true>(utf8, out, skipping, true);
+}
 
 void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out) {
-  const std::size_t old = out.size();
-  out.resize(old + utf8.size());
-  out.resize(old + convertUtf8<false>(utf8, out.data() + old));
+  bool skipping = false;
+  appendConverted<false>(utf8, out, skipping, true);
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   utf8ToUtf16(utf8, out);
   return out;
+}
+
+template <bool StopAtZero>
+bool Utf8ToUtf16Appender::appendPiece(std::string_view piece) {
+  if (carryBytes_ > 0) {
+    // The cut sequence with enough of this piece to end it (a sequence is at
+    // most four bytes), then the piece from where that stopped.
+    std::array<char, 2 * MaxCut> joined{};
+    std::copy_n(carry_.begin(), carryBytes_, joined.begin());
+    const std::size_t taken = std::min(piece.size(), MaxCut);
+    std::copy_n(piece.begin(), taken, joined.begin() + static_cast<std::ptrdiff_t>(carryBytes_));
+    const std::size_t joinedBytes = carryBytes_ + taken;
+    const Converted done = appendConverted<StopAtZero>({joined.data(), joinedBytes}, out_, skipping_, false);
+    if (done.zero) {
+      carryBytes_ = 0;
+      return true;
+    }
+    if (done.bytes < carryBytes_) {  // still cut: the piece was shorter than the rest of the sequence
+      std::copy_n(joined.begin(), joinedBytes, carry_.begin());
+      carryBytes_ = joinedBytes;
+      return false;
+    }
+    piece.remove_prefix(done.bytes - carryBytes_);
+    carryBytes_ = 0;
+  }
+  const Converted done = appendConverted<StopAtZero>(piece, out_, skipping_, false);
+  if (done.zero) return true;
+  carryBytes_ = piece.size() - done.bytes;
+  std::copy_n(piece.begin() + static_cast<std::ptrdiff_t>(done.bytes), carryBytes_, carry_.begin());
+  return false;
+}
+
+void Utf8ToUtf16Appender::append(std::string_view piece) { appendPiece<false>(piece); }
+
+bool Utf8ToUtf16Appender::appendUntilZero(std::string_view piece) { return appendPiece<true>(piece); }
+
+void Utf8ToUtf16Appender::finish() {
+  appendConverted<false>({carry_.data(), carryBytes_}, out_, skipping_, true);
+  carryBytes_ = 0;
+  skipping_ = false;
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {

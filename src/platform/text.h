@@ -5,6 +5,7 @@
 // count UTF-16 code units.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,7 +13,11 @@
 
 namespace kalkulo {
 
-// UTF-8 to UTF-16. Every invalid or truncated sequence becomes one U+FFFD.
+// UTF-8 to UTF-16. Every invalid sequence becomes one U+FFFD, as utfcpp's
+// replace_invalid has it: a byte that begins no sequence (a continuation
+// byte, F8 to FF) on its own; a sequence cut short, overlong, encoding a
+// surrogate or a value beyond U+10FFFF together with the continuation bytes
+// that follow its first byte.
 std::u16string utf8ToUtf16(std::string_view utf8);
 
 // The same, into out (replacing its content and reusing its storage).
@@ -23,6 +28,31 @@ void utf8ToUtf16UntilZero(std::string_view utf8, std::u16string& out);
 
 // The same as utf8ToUtf16, appended to out's content.
 void appendUtf8AsUtf16(std::string_view utf8, std::u16string& out);
+
+// UTF-8 that arrives in pieces (a large file read piece by piece) converted
+// onto the end of out, with the same result as utf8ToUtf16 of the whole: a
+// character cut by a piece's end is completed by the next piece. out must
+// outlive the appender.
+class Utf8ToUtf16Appender {
+ public:
+  explicit Utf8ToUtf16Appender(std::u16string& out) : out_(out) {}
+  void append(std::string_view piece);
+  // The same, with the text ending at the first zero byte: true when piece
+  // holds one (nothing after it is converted; finish the text then).
+  bool appendUntilZero(std::string_view piece);
+  // The end of the text: a character still cut becomes U+FFFD.
+  void finish();
+
+ private:
+  template <bool StopAtZero>
+  bool appendPiece(std::string_view piece);
+
+  static constexpr std::size_t MaxCut = 3;  // a cut sequence lacks at least one of its four bytes at most
+  std::u16string& out_;
+  std::array<char, MaxCut> carry_{};
+  std::size_t carryBytes_ = 0;
+  bool skipping_ = false;  // continuation bytes still belong to an invalid sequence
+};
 
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::size_t BlockBytes = 16;
 
-bool isTrailByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 bool hasDatSignature(std::u16string_view text) { return text.starts_with(TextSignature); }
 
 }  // namespace
@@ -32,8 +30,14 @@ LoadFailure priceListTextOf(std::string_view plainBytes, std::u16string& text) {
   return LoadFailure::None;
 }
 
-LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const CipherKey& key, std::u16string& text,
-                                std::size_t pieceBytes) {
+namespace {
+
+// Decoding and the signature check of size cipher bytes that cipherAt(offset,
+// length, buffer) gives piece by piece: a view of length bytes from offset,
+// read into buffer when they are not in memory already.
+template <typename CipherAt>
+LoadFailure decodePieces(CipherAt cipherAt, std::uint64_t size, const CipherKey& key, std::u16string& text,
+                         std::size_t pieceBytes) {
   pieceBytes = std::max<std::size_t>(pieceBytes / BlockBytes * BlockBytes, BlockBytes);
   text.clear();
   // No UTF-8 byte gives more than one UTF-16 unit: the text never grows
@@ -43,22 +47,16 @@ LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const Ci
   // Every piece but the last is a whole number of blocks, decoded as CBC
   // with the last cipher block of the piece before as its chaining value;
   // the last piece holds at least the two blocks of the stealing, whole.
-  std::vector<std::uint8_t> cipher;
+  std::vector<std::uint8_t> buffer;
   std::vector<std::uint8_t> plain;
-  std::string pending;  // decoded bytes not yet converted
+  Utf8ToUtf16Appender converter(text);
   AesBlock chain = key.iv;
   std::uint64_t offset = 0;
-  bool ended = false;
-  while (offset < size && !ended) {
+  while (offset < size) {
     const std::uint64_t left = size - offset;
     const bool last = left <= pieceBytes + 2 * BlockBytes;
     const auto take = static_cast<std::size_t>(last ? left : pieceBytes);
-    cipher.assign(take, 0);
-    for (std::size_t got = 0; got < take;) {
-      const std::ptrdiff_t n = read(offset + got, reinterpret_cast<char*>(cipher.data() + got), take - got);
-      if (n <= 0) break;  // the rest stays zero
-      got += static_cast<std::size_t>(n);
-    }
+    const std::span<const std::uint8_t> cipher = cipherAt(offset, take, buffer);
     plain.resize(take);
     if (!decryptCtsInto(cipher, plain, key, chain)) {
       text.clear();
@@ -68,25 +66,11 @@ LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const Ci
       std::copy(cipher.end() - BlockBytes, cipher.end(), chain.begin());
     }
     offset += take;
-
-    // The text ends at the first zero byte. Otherwise the decoded bytes are
-    // converted up to the last byte that begins a character: a character
-    // cut by the piece's end is converted with the next piece, as it would
-    // be in one pass.
-    const auto* bytes = reinterpret_cast<const char*>(plain.data());
-    const char* zero = static_cast<const char*>(std::memchr(bytes, 0, take));
-    std::size_t usable = zero != nullptr ? static_cast<std::size_t>(zero - bytes) : take;
-    pending.append(bytes, usable);
-    std::size_t cut = pending.size();
-    if (zero != nullptr || last) {
-      ended = true;
-    } else {
-      while (cut > 0 && isTrailByte(pending[cut - 1])) --cut;
-      if (cut > 0) --cut;  // the character that begins there may go on
-    }
-    appendUtf8AsUtf16(std::string_view(pending).substr(0, cut), text);
-    pending.erase(0, cut);
+    // The text ends at the first zero byte. A character cut by the piece's
+    // end is converted with the next piece, as it would be in one pass.
+    if (converter.appendUntilZero({reinterpret_cast<const char*>(plain.data()), take})) break;
   }
+  converter.finish();
   if (!hasDatSignature(text)) {
     text.clear();
     return LoadFailure::BadSignature;
@@ -94,14 +78,30 @@ LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const Ci
   return LoadFailure::None;
 }
 
-LoadFailure decodePriceList(std::string_view cipherBytes, const CipherKey& key, std::u16string& text) {
-  const ReadAt read = [cipherBytes](std::uint64_t offset, char* buffer, std::size_t length) -> std::ptrdiff_t {
-    if (offset >= cipherBytes.size()) return 0;
-    const std::size_t n = std::min<std::size_t>(length, cipherBytes.size() - static_cast<std::size_t>(offset));
-    std::memcpy(buffer, cipherBytes.data() + offset, n);
-    return static_cast<std::ptrdiff_t>(n);
+}  // namespace
+
+LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const CipherKey& key, std::u16string& text,
+                                std::size_t pieceBytes) {
+  const auto readPiece = [&read](std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>& buffer) {
+    buffer.resize(length);
+    std::size_t got = 0;
+    while (got < length) {
+      const std::ptrdiff_t n = read(offset + got, reinterpret_cast<char*>(buffer.data() + got), length - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), std::uint8_t{0});  // unread: zeros
+    return std::span<const std::uint8_t>(buffer);
   };
-  return decodePriceListFrom(read, cipherBytes.size(), key, text);
+  return decodePieces(readPiece, size, key, text, pieceBytes);
+}
+
+LoadFailure decodePriceList(std::string_view cipherBytes, const CipherKey& key, std::u16string& text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cipherBytes.data());
+  const auto inMemory = [bytes](std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>&) {
+    return std::span<const std::uint8_t>(bytes + offset, length);
+  };
+  return decodePieces(inMemory, cipherBytes.size(), key, text, DecodePieceBytes);
 }
 
 bool hasSectionStructure(std::u16string_view text) {

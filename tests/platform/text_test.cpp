@@ -3,8 +3,10 @@
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
+#include <utf8.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -203,6 +205,117 @@ TEST(Utf8ToUtf16, RandomMixturesAcrossChunkBoundaries) {
     std::u16string out = u"previous content that is longer than most of the texts above";
     utf8ToUtf16UntilZero(utf8, out);
     ASSERT_EQ(out, untilZero) << "round " << round;
+  }
+}
+
+// What the library makes of the bytes: its replacement of invalid sequences,
+// then its conversion of the valid text.
+std::u16string libraryConversion(std::string_view utf8) {
+  std::string valid;
+  utf8::replace_invalid(utf8.begin(), utf8.end(), std::back_inserter(valid));
+  std::u16string text;
+  utf8::utf8to16(valid.begin(), valid.end(), std::back_inserter(text));
+  return text;
+}
+
+// The text converted in pieces, cut at the given places.
+std::u16string inPieces(std::string_view utf8, const std::vector<std::size_t>& cuts) {
+  std::u16string text = u"kept";
+  Utf8ToUtf16Appender appender(text);
+  std::size_t from = 0;
+  for (const std::size_t cut : cuts) {
+    appender.append(utf8.substr(from, cut - from));
+    from = cut;
+  }
+  appender.append(utf8.substr(from));
+  appender.finish();
+  return text.substr(4);
+}
+
+// Each case at every place of a sixteen-byte chunk, whole, and in two pieces
+// cut at every byte and in pieces of one byte, gives what the library gives.
+TEST(Utf8ToUtf16, AsTheLibraryAtChunkAndPieceBoundaries) {
+  const std::string_view cases[] = {
+      "",
+      "plain ASCII text",
+      "\xC4\x8D",                  // č, two bytes
+      "\xC2\x80",                  // U+0080, the smallest of two bytes
+      "\xDF\xBF",                  // U+07FF
+      "\xE2\x82\xAC",              // €, three bytes
+      "\xE0\xA0\x80",              // U+0800, the smallest of three bytes
+      "\xED\x9F\xBF",              // U+D7FF, just below the surrogates
+      "\xEE\x80\x80",              // U+E000, just above them
+      "\xEF\xBF\xBF",              // U+FFFF
+      "\xF0\x9F\x98\x80",          // U+1F600, four bytes: a surrogate pair
+      "\xF0\x90\x80\x80",          // U+10000
+      "\xF4\x8F\xBF\xBF",          // U+10FFFF
+      "\xC0\x80",                  // overlong zero
+      "\xC1\xBF",                  // overlong
+      "\xE0\x80\x80",              // overlong
+      "\xE0\x9F\xBF",              // overlong
+      "\xF0\x80\x80\x80",          // overlong
+      "\xF0\x8F\xBF\xBF",          // overlong
+      "\xED\xA0\x80",              // high surrogate
+      "\xED\xBF\xBF",              // low surrogate
+      "\xED\xA0\xBD\xED\xB8\x80",  // a surrogate pair encoded as two sequences
+      "\xF4\x90\x80\x80",          // beyond U+10FFFF
+      "\xF5\x80\x80\x80",
+      "\xF7\xBF\xBF\xBF",
+      "\x80",                      // continuation bytes without a first byte
+      "\xBF\x80\x80",
+      "\xF8\x88\x80\x80\x80",      // five-byte form
+      "\xFC\xFE\xFF",
+      "\xC3",                      // cut short: at the end, and before other bytes
+      "\xE2\x82",
+      "\xF0\x9F\x98",
+      "\xE2" "A",
+      "\xF0\x9F" "A",
+      "\xC3\xC3\xA9",
+      "\xC0\xAF\x80\x80" "x",      // continuation bytes after an overlong belong to it
+      "\xED\xA0\x80\x80\x80" "y",
+      "\xFF\x80",                  // but not after a byte that begins nothing
+      "\xE2\x82\xAC\xFF\xE2\x82\xAC",
+      "a\xC4\x8D\xE2\x82\xAC\xF0\x9F\x98\x80z",
+  };
+  for (const std::string_view c : cases) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      const std::string utf8 = std::string(before, 'a') + std::string(c) + "0123456789abcdefghij";
+      const std::u16string expected = libraryConversion(utf8);
+      ASSERT_EQ(utf8ToUtf16(utf8), expected) << testing::PrintToString(c) << " after " << before;
+      std::vector<std::size_t> everyByte;
+      for (std::size_t cut = 0; cut <= utf8.size(); ++cut) {
+        ASSERT_EQ(inPieces(utf8, {cut}), expected) << testing::PrintToString(c) << " cut at " << cut;
+        everyByte.push_back(cut);
+      }
+      ASSERT_EQ(inPieces(utf8, everyByte), expected) << testing::PrintToString(c) << " in single bytes";
+    }
+    // At the very end of the text.
+    ASSERT_EQ(utf8ToUtf16(c), libraryConversion(c)) << testing::PrintToString(c);
+    ASSERT_EQ(inPieces(c, {c.size() / 2}), libraryConversion(c)) << testing::PrintToString(c);
+  }
+}
+
+// Random bytes, mostly ASCII with every kind of first and continuation byte
+// among them, whole and cut at random places.
+TEST(Utf8ToUtf16, RandomBytesAsTheLibrary) {
+  const unsigned char bytes[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xC4, 0xDF, 0xE0,
+                                 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xF8, 0xFF};
+  std::mt19937 gen(22);
+  for (int round = 0; round < 4000; ++round) {
+    std::string utf8;
+    const std::size_t length = gen() % 200;
+    while (utf8.size() < length) {
+      if (gen() % 3 == 0) {
+        utf8.push_back(static_cast<char>(bytes[gen() % std::size(bytes)]));
+      } else {
+        utf8.append(gen() % 20, static_cast<char>('a' + gen() % 26));
+      }
+    }
+    const std::u16string expected = libraryConversion(utf8);
+    ASSERT_EQ(utf8ToUtf16(utf8), expected) << testing::PrintToString(utf8);
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; at < utf8.size(); at += gen() % 40) cuts.push_back(at);
+    ASSERT_EQ(inPieces(utf8, cuts), expected) << testing::PrintToString(utf8);
   }
 }
 
