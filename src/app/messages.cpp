@@ -11,6 +11,18 @@ namespace kalkulo {
 
 namespace {
 
+// A message after which the program ends: the text, then the closing
+// sentence after a blank (or on its own line when the text ends with one).
+std::u16string endingTheRun(std::u16string text) {
+  if (!text.empty() && text.back() != u'\n') text += u' ';
+  return text + u"Izvršenje se obustavlja.";
+}
+
+// Why a price list is refused by its signature.
+constexpr std::u16string_view NotSigned =
+    u"nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje ili ne odgovara)";
+constexpr std::u16string_view MaxBytesSetting = u"(podešavanje 'pricelist/maxBytes' u datoteci kalkulo.ini)";
+
 constexpr std::u16string_view GoesOnOffline =
     u" Rad se privremeno nastavlja sa lokalnom kopijom cenovnika. Prikaz raspoloživosti smeštajnih kapaciteta "
     u"nije moguć.";
@@ -22,8 +34,12 @@ std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEnd
   const std::u16string file = u"'" + utf8ToUtf16(endpoint.knownServers.string()) + u"'";
   const std::u16string toAccept = u" Ako je promena očekivana (to može da potvrdi administrator servera), obrišite red " +
                                   server + u" iz datoteke " + file + u" i pokrenite aplikaciju ponovo.";
-  constexpr std::u16string_view notSent =
-      u" Veza je prekinuta pre slanja lozinke: neko na mreži možda pokušava da je presretne.";
+  // The server is not the one it was: what changed, that the password was not sent, how to accept the change.
+  const auto changed = [&](std::u16string_view what) {
+    return u"Server " + server + std::u16string(what) +
+           u" Veza je prekinuta pre slanja lozinke: neko na mreži možda pokušava da je presretne." + toAccept +
+           std::u16string(GoesOnOffline);
+  };
   switch (error) {
     case FtpError::Login:
       return u"Server je odbio prijavu: korisničko ime ili lozinka nisu ispravni (podešavanja 'ftp/user' i "
@@ -32,11 +48,9 @@ std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEnd
     case FtpError::Tls:
       switch (refusal) {
         case TlsRefusal::NoLongerOffered:
-          return u"Server " + server + u" je ranije uspostavljao šifrovanu vezu, a sada je ne nudi." +
-                 std::u16string(notSent) + toAccept + std::u16string(GoesOnOffline);
+          return changed(u" je ranije uspostavljao šifrovanu vezu, a sada je ne nudi.");
         case TlsRefusal::KeyChanged:
-          return u"Server " + server + u" se predstavio drugim ključem nego ranije, a njegov sertifikat nije potvrđen." +
-                 std::u16string(notSent) + toAccept + std::u16string(GoesOnOffline);
+          return changed(u" se predstavio drugim ključem nego ranije, a njegov sertifikat nije potvrđen.");
         case TlsRefusal::KnownServers:
           return u"Datoteka poznatih servera " + file + u" ne može da se pročita ili zapiše (mora biti obična datoteka "
                  u"ovog korisnika koju samo on može da menja); veza sa serverom " + server +
@@ -53,24 +67,24 @@ std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEnd
   }
 }
 
-std::u16string_view downloadFailureMessage(DownloadFailure failure) {
+std::u16string downloadFailureMessage(DownloadFailure failure) {
+  constexpr std::u16string_view later = u" Pokušajte ponovo kasnije.";
   switch (failure) {
     case DownloadFailure::Refused:
-      return u"Server je odbio preuzimanje cenovnika 'data.vk' ili je javio grešku. Izvršenje se obustavlja.";
+      return endingTheRun(u"Server je odbio preuzimanje cenovnika 'data.vk' ili je javio grešku.");
     case DownloadFailure::Interrupted:
-      return u"Preuzimanje cenovnika 'data.vk' je prekinuto: server ne odgovara ili je veza previše spora. "
-             u"Pokušajte ponovo kasnije. Izvršenje se obustavlja.";
+      return endingTheRun(u"Preuzimanje cenovnika 'data.vk' je prekinuto: server ne odgovara ili je veza previše "
+                          u"spora." + std::u16string(later));
     case DownloadFailure::TooLarge:
-      return u"Cenovnik 'data.vk' na serveru je veći od dozvoljenog (podešavanje 'pricelist/maxBytes' u datoteci "
-             u"kalkulo.ini). Izvršenje se obustavlja.";
+      return endingTheRun(u"Cenovnik 'data.vk' na serveru je veći od dozvoljenog " + std::u16string(MaxBytesSetting) +
+                          u".");
     case DownloadFailure::Invalid:
-      return u"Preuzeti cenovnik 'data.vk' nije potpun ili nije ispravan i nije sačuvan. Pokušajte ponovo kasnije. "
-             u"Izvršenje se obustavlja.";
+      return endingTheRun(u"Preuzeti cenovnik 'data.vk' nije potpun ili nije ispravan i nije sačuvan." +
+                          std::u16string(later));
     case DownloadFailure::NotAuthentic:
-      return u"Preuzeti cenovnik 'data.vk' nije potpisan ključem agencije ili je izmenjen i nije sačuvan. "
-             u"Izvršenje se obustavlja.";
+      return endingTheRun(u"Preuzeti cenovnik 'data.vk' nije potpisan ključem agencije ili je izmenjen i nije sačuvan.");
     case DownloadFailure::LocalWrite:
-      return u"Cenovnik 'data.vk' ne može da se sačuva u direktorijumu ove aplikacije. Izvršenje se obustavlja.";
+      return endingTheRun(u"Cenovnik 'data.vk' ne može da se sačuva u direktorijumu ove aplikacije.");
     case DownloadFailure::None:
       break;
   }
@@ -94,11 +108,11 @@ std::u16string fetchFailureReason(DownloadFailure failure, const std::filesystem
     case DownloadFailure::Interrupted:
       return u"preuzimanje je prekinuto jer server ne odgovara ili je veza previše spora";
     case DownloadFailure::TooLarge:
-      return u"veći je od dozvoljenog (podešavanje 'pricelist/maxBytes' u datoteci kalkulo.ini)";
+      return u"veći je od dozvoljenog " + std::u16string(MaxBytesSetting);
     case DownloadFailure::Invalid:
       return u"preuzeti fajl nije potpun ili nije ispravan";
     case DownloadFailure::NotAuthentic:
-      return u"nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje ili ne odgovara)";
+      return std::u16string(NotSigned);
     case DownloadFailure::LocalWrite:
       return u"u direktorijum " + utf8ToUtf16(directory.string()) + u" ne može da se upiše";
     case DownloadFailure::None:
@@ -133,12 +147,12 @@ std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_vie
 }
 
 std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std::filesystem::path& directory) {
-  return u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje "
-         u"ili ne odgovara), a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: " +
-         fetchFailureReason(recovery.failure, directory) + u". Administrator servera treba da u direktorijum " +
-         utf8ToUtf16(recovery.folder) +
-         u" postavi cenovnik 'data.vk' zajedno sa njegovim potpisom 'data.vk.sig', napravljenim ključem agencije. "
-         u"Izvršenje se obustavlja.";
+  return endingTheRun(u"Fajl cenovnika 'data.vk' " + std::u16string(NotSigned) +
+                      u", a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: " +
+                      fetchFailureReason(recovery.failure, directory) + u". Administrator servera treba da u direktorijum " +
+                      utf8ToUtf16(recovery.folder) +
+                      u" postavi cenovnik 'data.vk' zajedno sa njegovim potpisom 'data.vk.sig', napravljenim ključem "
+                      u"agencije.");
 }
 
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost) {
@@ -151,31 +165,32 @@ std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string
   return text;
 }
 
-std::u16string_view loadFailureMessage(LoadFailure failure) {
+std::u16string loadFailureMessage(LoadFailure failure) {
   switch (failure) {
     case LoadFailure::CannotOpen:
-      return u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije. Izvršenje se obustavlja.";
+      return endingTheRun(u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije.");
     case LoadFailure::BadSignature:
     case LoadFailure::TooLarge:  // as a price list that cannot be used
-      return u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja.";
+      return endingTheRun(u"Fajl cenovnika 'data.vk' nije ispravan.");
     case LoadFailure::NotAuthentic:
-      return u"Fajl cenovnika 'data.vk' nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' "
-             u"nedostaje ili ne odgovara). Izvršenje se obustavlja.";
+      return endingTheRun(u"Fajl cenovnika 'data.vk' " + std::u16string(NotSigned) + u".");
     case LoadFailure::CipherFailed:
-      return u"Cenovnik 'data.vk' ne može da se dešifruje: biblioteka za šifrovanje (OpenSSL) je javila grešku. "
-             u"Izvršenje se obustavlja.";
+      return endingTheRun(u"Cenovnik 'data.vk' ne može da se dešifruje: biblioteka za šifrovanje (OpenSSL) je javila "
+                          u"grešku.");
     case LoadFailure::None:
       break;
   }
   return {};
 }
 
-std::u16string settingsProblem(const SettingsError& error, const std::filesystem::path& file) {
+namespace {
+
+// What is wrong with the settings file, without the closing sentence.
+std::u16string settingsFault(const SettingsError& error, const std::filesystem::path& file) {
   using Kind = SettingsError::Kind;
   const std::u16string name = utf8ToUtf16(file.string());
   const std::u16string setting = utf8ToUtf16(error.setting);
   const std::u16string line = utf8ToUtf16(std::to_string(error.line));
-  const std::u16string stop = u" Izvršenje se obustavlja.";
   // "pricelist/publicKey" -> "'publicKey' u odeljku [pricelist]"
   const auto where = [](const std::string& full) {
     const std::size_t slash = full.find('/');
@@ -183,37 +198,36 @@ std::u16string settingsProblem(const SettingsError& error, const std::filesystem
   };
   switch (error.kind) {
     case Kind::FileMissing:
-      return u"Datoteka sa podešavanjima " + name + u" nije pronađena ili ne može da se pročita." + stop;
+      return u"Datoteka sa podešavanjima " + name + u" nije pronađena ili ne može da se pročita.";
     case Kind::TooLarge:
-      return u"Datoteka sa podešavanjima " + name + u" je veća od 64 KiB i ne čita se." + stop;
+      return u"Datoteka sa podešavanjima " + name + u" je veća od 64 KiB i ne čita se.";
     case Kind::BadLine:
       return u"Red " + line + u" datoteke sa podešavanjima " + name +
-             u" nije ni odeljak ([ime]), ni podešavanje (ime=vrednost), ni komentar." + stop;
+             u" nije ni odeljak ([ime]), ni podešavanje (ime=vrednost), ni komentar.";
     case Kind::UnknownSection:
       return u"Odeljak [" + setting + u"] u redu " + line + u" datoteke " + name + u" nije poznat; " +
              (error.expected.empty() ? u"odeljci su [ftp], [pricelist] i [agency]."
-                                     : u"verovatno je mišljen odeljak [" + utf8ToUtf16(error.expected) + u"].") +
-             stop;
+                                     : u"verovatno je mišljen odeljak [" + utf8ToUtf16(error.expected) + u"].");
     case Kind::DuplicateSection:
       return u"Odeljak [" + setting + u"] se u datoteci " + name + u" pojavljuje drugi put, u redu " + line +
-             u"; upišite sva njegova podešavanja u jedan odeljak." + stop;
+             u"; upišite sva njegova podešavanja u jedan odeljak.";
     case Kind::UnknownKey:
       return u"Podešavanje '" + setting + u"' u redu " + line + u" datoteke " + name + u" nije poznato" +
-             (error.expected.empty() ? u"." : u"; verovatno je mišljeno " + where(error.expected) + u".") + stop;
+             (error.expected.empty() ? u"." : u"; verovatno je mišljeno " + where(error.expected) + u".");
     case Kind::MisplacedKey:
       return u"Podešavanje '" + setting + u"' u redu " + line + u" datoteke " + name +
              u" stoji na pogrešnom mestu: pripada odeljku [" +
-             utf8ToUtf16(error.expected.substr(0, error.expected.find('/'))) + u"]." + stop;
+             utf8ToUtf16(error.expected.substr(0, error.expected.find('/'))) + u"].";
     case Kind::DuplicateKey:
       return u"Podešavanje '" + setting + u"' je u datoteci " + name + u" upisano drugi put, u redu " + line +
-             u"; ostavite samo jedno." + stop;
+             u"; ostavite samo jedno.";
     case Kind::Missing:
-      return u"Podešavanje '" + setting + u"' nedostaje u datoteci " + name + u"." + stop;
+      return u"Podešavanje '" + setting + u"' nedostaje u datoteci " + name + u".";
     case Kind::Malformed:
       break;
   }
   if (error.setting.empty()) {
-    return u"Datoteka sa podešavanjima " + name + u" nije ispravna." + stop;
+    return u"Datoteka sa podešavanjima " + name + u" nije ispravna.";
   }
   std::u16string why;
   switch (error.value) {
@@ -233,7 +247,13 @@ std::u16string settingsProblem(const SettingsError& error, const std::filesystem
     case SettingsError::Value::Invalid:
       break;
   }
-  return u"Podešavanje '" + setting + u"' u datoteci " + name + u" nije ispravno." + why + stop;
+  return u"Podešavanje '" + setting + u"' u datoteci " + name + u" nije ispravno." + why;
+}
+
+}  // namespace
+
+std::u16string settingsProblem(const SettingsError& error, const std::filesystem::path& file) {
+  return endingTheRun(settingsFault(error, file));
 }
 
 std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> bytesReceived) {
@@ -263,7 +283,11 @@ std::u16string availabilityStatusText(const AvailabilityStatus& status, const QD
     const bool today = status.lastRefreshed->date() == now.date();
     last = fromQString(status.lastRefreshed->toString(today ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM. HH:mm")));
   }
-  const std::u16string_view notYet = u"raspoloživost još nije preuzeta";
+  const std::u16string lastTime = u"poslednji put osvežena u " + last;
+  // A refresh that did not read the availability: why, then since when none has.
+  const auto failed = [&](std::u16string_view why) {
+    return std::u16string(why) + u"; " + (last.empty() ? u"raspoloživost još nije preuzeta" : lastTime);
+  };
   switch (status.state) {
     case AvailabilityStatus::State::Unknown:
       return {};
@@ -271,21 +295,16 @@ std::u16string availabilityStatusText(const AvailabilityStatus& status, const QD
       return u"Rad bez veze sa serverom: raspoloživost se ne prikazuje";
     case AvailabilityStatus::State::Running:
       if (last.empty()) return u"Raspoloživost se osvežava…";
-      return u"Raspoloživost se osvežava… (poslednji put osvežena u " + last + u")";
+      return u"Raspoloživost se osvežava… (" + lastTime + u")";
     case AvailabilityStatus::State::Refreshed:
-      if (!availabilityCurrent(status, now)) {
-        return u"Raspoloživost je zastarela: poslednji put osvežena u " + last;
-      }
+      if (!availabilityCurrent(status, now)) return u"Raspoloživost je zastarela: " + lastTime;
       return u"Raspoloživost osvežena u " + last;
     case AvailabilityStatus::State::Failed:
-      if (last.empty()) return u"Osvežavanje raspoloživosti nije uspelo; " + std::u16string(notYet);
-      return u"Osvežavanje raspoloživosti nije uspelo; poslednji put osvežena u " + last;
+      return failed(u"Osvežavanje raspoloživosti nije uspelo");
     case AvailabilityStatus::State::NoFile:
-      if (last.empty()) return u"Na serveru nema datoteke raspoloživosti; " + std::u16string(notYet);
-      return u"Na serveru nema datoteke raspoloživosti; poslednji put osvežena u " + last;
+      return failed(u"Na serveru nema datoteke raspoloživosti");
     case AvailabilityStatus::State::ListingUnreadable:
-      if (last.empty()) return u"Spisak datoteka na serveru ne može da se pročita; " + std::u16string(notYet);
-      return u"Spisak datoteka na serveru ne može da se pročita; poslednji put osvežena u " + last;
+      return failed(u"Spisak datoteka na serveru ne može da se pročita");
   }
   return {};
 }
@@ -330,19 +349,18 @@ std::u16string settingsNotFoundText(const std::vector<std::filesystem::path>& tr
   for (const std::filesystem::path& place : tried) {
     text += utf8ToUtf16(place.string()) + u"\n";
   }
-  return text + u"Izvršenje se obustavlja.";
+  return endingTheRun(text);
 }
 
 std::u16string dataFolderErrorText(const std::filesystem::path& folder) {
-  return u"Direktorijum za lokalnu kopiju cenovnika " + utf8ToUtf16(folder.string()) +
-         u" ne može da se napravi. Izvršenje se obustavlja.";
+  return endingTheRun(u"Direktorijum za lokalnu kopiju cenovnika " + utf8ToUtf16(folder.string()) +
+                      u" ne može da se napravi.");
 }
 
 std::u16string dataFolderNotPrivateText(const std::filesystem::path& folder) {
-  return u"Direktorijum za lokalnu kopiju cenovnika " + utf8ToUtf16(folder.string()) +
-         u" pripada drugom korisniku ili u njega mogu da upisuju i drugi korisnici, pa se ne koristi. Neka mu "
-         u"vlasnik bude korisnik koji pokreće aplikaciju, bez prava upisa za druge (chmod 700). "
-         u"Izvršenje se obustavlja.";
+  return endingTheRun(u"Direktorijum za lokalnu kopiju cenovnika " + utf8ToUtf16(folder.string()) +
+                      u" pripada drugom korisniku ili u njega mogu da upisuju i drugi korisnici, pa se ne koristi. Neka "
+                      u"mu vlasnik bude korisnik koji pokreće aplikaciju, bez prava upisa za druge (chmod 700).");
 }
 
 }  // namespace kalkulo

@@ -38,7 +38,7 @@ inline constexpr std::u16string_view NewPriceListNotice =
 std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEndpoint& endpoint);
 
 // The "Problem" text of a failed first download of data.vk.
-std::u16string_view downloadFailureMessage(DownloadFailure failure);
+std::u16string downloadFailureMessage(DownloadFailure failure);
 
 // The notice after the server's price list replaced the local copy:
 // NewPriceListNotice, or, when the server's list is dated before the local
@@ -62,7 +62,7 @@ std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std:
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost);
 
 // The "Problem" text of a failed load of data.vk.
-std::u16string_view loadFailureMessage(LoadFailure failure);
+std::u16string loadFailureMessage(LoadFailure failure);
 
 // The "Problem" text of a settings error: names the file and the setting,
 // never its value; ends with "Izvršenje se obustavlja.".
