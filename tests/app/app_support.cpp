@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTest>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -158,6 +159,13 @@ ShellRun runShell(const std::string& command) {
   const int status = pclose(pipe);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
+}
+
+bool passMarker(int afterMs) {
+  // Shared: the marker may outlive a wait that ends in a hang.
+  auto fired = std::make_shared<bool>(false);
+  QTimer::singleShot(afterMs, Qt::PreciseTimer, qApp, [fired] { *fired = true; });
+  return QTest::qWaitFor([&] { return *fired; }, afterMs + 30000);
 }
 
 }  // namespace kalkulo::apptest

@@ -88,6 +88,14 @@ ftptest::FtpServer serveSample(const std::filesystem::path& root);
 // The sample price list with its first line replaced.
 std::string sampleWithHeader(std::string_view headerLine);
 
+// Proves that nothing happened without waiting a fixed time: arms a marker
+// timer of afterMs (as precise as the window's timers) behind every timer
+// already armed and every event already posted, and handles events until it
+// has fired. A timer armed before it for at most afterMs has fired by then,
+// and every event posted before it has been handled, however busy the
+// machine. False only when the marker never fired (a hang).
+[[nodiscard]] bool passMarker(int afterMs = 0);
+
 // A text as one word of a shell command, in single quotes.
 std::string shellQuoted(const std::string& text);
 

@@ -167,7 +167,9 @@ class FirstListingTest : public ::testing::Test {
 
 TEST_F(FirstListingTest, AQuickFirstRefreshIsWaitedForAndTheFirstListingGreysSoldUnits) {
   start(60000);
-  QTest::qWait(400);  // timer 555 has fired meanwhile
+  // Timer 666 has started the refresh (start waits for it); timer 555 fires
+  // meanwhile without listing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !loop->isArmed(RecalcTimerId); }, 10000));
   EXPECT_TRUE(loop->waitingForAvailability());
   EXPECT_EQ(loop->recalculationCount(), 0);
   EXPECT_EQ(w().treeOffers->topLevelItemCount(), 0);

@@ -1,6 +1,7 @@
 // The event loop: the cascade driven by the user's keyboard and mouse, the
 // two timers, and the end of the loop.
 #include <QElapsedTimer>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -80,8 +81,9 @@ TEST_F(EventLoopTest, OfflineTheFirstFiringListsOnceAndNothingRepeats) {
   start();
   settle();
   // Timer 666 fired first; its recalculation removed timer 555, and offline
-  // it is not armed again.
-  QTest::qWait(400);
+  // it is not armed again: a marker past a recalculation's delay sees no
+  // second one.
+  ASSERT_TRUE(apptest::passMarker(RecalcDelayMs));
   EXPECT_EQ(loop->recalculationCount(), 1);
   EXPECT_FALSE(loop->isArmed(RecalcTimerId));
   EXPECT_FALSE(loop->isArmed(AvailabilityTimerId));
@@ -228,7 +230,7 @@ TEST_F(EventLoopTest, ProgramChangesRaiseNoControlEvent) {
   w().comboAdults->setCurrentIndex(0);
   w().comboMonth->setCurrentIndex(1);
   EXPECT_FALSE(loop->isArmed(RecalcTimerId));
-  QTest::qWait(350);
+  ASSERT_TRUE(apptest::passMarker(RecalcDelayMs));
   EXPECT_EQ(activated.count(), 0);
   EXPECT_EQ(loop->recalculationCount(), count);
   EXPECT_EQ(selection().resort, before.resort);
@@ -236,25 +238,34 @@ TEST_F(EventLoopTest, ProgramChangesRaiseNoControlEvent) {
   EXPECT_EQ(selection().adults, before.adults);
 }
 
+// Lets time pass without handling events, so that no timer can fire
+// meanwhile however long the machine takes.
+void letTimePass(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!clock.hasExpired(milliseconds)) QThread::yieldCurrentThread();
+}
+
 TEST_F(EventLoopTest, ThreeChangesWithin200MsLeadToOneRecalculation) {
   start();
   settle();
   QSignalSpy recalculated(loop.get(), &EventLoop::offersRecalculated);
-  QElapsedTimer burst;
   QElapsedTimer sinceLast;
-  burst.start();
+  // Each change comes while the countdown of the one before runs, and starts
+  // it again.
   QTest::keyClick(w().comboAdults, Qt::Key_Up);  // 3 adults
-  QTest::qWait(40);
+  letTimePass(40);
   QTest::keyClick(w().comboChildren6to12, Qt::Key_Up);  // 1 child
-  QTest::qWait(40);
+  letTimePass(40);
   QTest::mouseClick(w().buttonTransport, Qt::LeftButton);
   sinceLast.start();
-  if (burst.elapsed() >= RecalcDelayMs) GTEST_SKIP() << "the machine was too busy to make three changes in 200 ms";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recalculated.count() >= 1; }, 3000));
+  EXPECT_EQ(recalculated.count(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recalculated.count() >= 1; }, 10000));
   const qint64 delay = sinceLast.elapsed();
-  QTest::qWait(400);
+  ASSERT_TRUE(apptest::passMarker(RecalcDelayMs));
   EXPECT_EQ(recalculated.count(), 1);
-  // The timer never fires early: 200 ms after the last change.
+  // The timer never fires early: 200 ms after the last change (a countdown
+  // left running from the first change would fire 80 ms or more sooner).
   EXPECT_GE(delay, RecalcDelayMs - 1);
   EXPECT_EQ(selection().totalPersons, 4);
   EXPECT_FALSE(loop->isArmed(RecalcTimerId));
@@ -272,7 +283,7 @@ TEST_F(EventLoopTest, ClicksInTheTreeOrOnTheLogoRecalculateNothing) {
   QTest::keyClick(tree, Qt::Key_Down);
   QTest::mouseClick(w().imageLogo, Qt::LeftButton);
   EXPECT_FALSE(loop->isArmed(RecalcTimerId));
-  QTest::qWait(350);
+  ASSERT_TRUE(apptest::passMarker(RecalcDelayMs));
   EXPECT_EQ(loop->recalculationCount(), count);
   EXPECT_TRUE(tree->currentItem() != nullptr);  // the user's own selection stays
 }
@@ -289,22 +300,26 @@ TEST_F(EventLoopTest, FramesLetTheMouseThroughToTheSelectors) {
 }
 
 TEST_F(EventLoopTest, ClosingTheWindowEndsTheLoopAtOnce) {
-  QElapsedTimer clock;
   int countAtClose = -1;
-  QTimer::singleShot(300, w().comboAdults, [&] {
-    QTest::keyClick(w().comboAdults, Qt::Key_Up);  // arms timer 555
-    EXPECT_TRUE(loop->isArmed(RecalcTimerId));
-    countAtClose = loop->recalculationCount();
-    clock.start();
-    w().close();
-  });
   loop = std::make_unique<EventLoop>(w(), list, filled.selection, availability, std::function<void()>{});
+  // After the first listing, a change arms timer 555 and the window closes:
+  // the loop returns with the timer removed, before it could fire.
+  QObject::connect(
+      loop.get(), &EventLoop::offersRecalculated, w().comboAdults,
+      [&] {
+        QTimer::singleShot(0, w().comboAdults, [&] {
+          QTest::keyClick(w().comboAdults, Qt::Key_Up);  // arms timer 555
+          EXPECT_TRUE(loop->isArmed(RecalcTimerId));
+          countAtClose = loop->recalculationCount();
+          w().close();
+        });
+      },
+      Qt::SingleShotConnection);
   loop->run();
-  EXPECT_LT(clock.elapsed(), 1000);
   EXPECT_EQ(loop->recalculationCount(), countAtClose);
   EXPECT_FALSE(loop->isArmed(RecalcTimerId));
   EXPECT_FALSE(loop->isArmed(AvailabilityTimerId));
-  QTest::qWait(300);
+  ASSERT_TRUE(apptest::passMarker(RecalcDelayMs));
   EXPECT_EQ(loop->recalculationCount(), countAtClose);
 }
 

@@ -60,9 +60,10 @@ TEST(NameLookup, ClosingDuringAStalledLookupEndsAtOnce) {
   finished.set_value();
   releaser.join();
   EXPECT_TRUE(steps.stalled);
-  // The bound guards against the wait for the lookup; the program's own
-  // work after Close takes milliseconds.
-  EXPECT_LT(ended - steps.closed, std::chrono::seconds(1));
+  // The bound guards against the wait for the lookup (released 10 s after
+  // the start); the program's own work after Close takes milliseconds, and
+  // the bound leaves a loaded machine room.
+  EXPECT_LT(ended - steps.closed, std::chrono::seconds(5));
   EXPECT_TRUE(answerer.messages.empty());
 }
 

@@ -27,6 +27,10 @@ using ftptest::ScratchDir;
 using Clock = std::chrono::steady_clock;
 using Names = std::vector<std::string>;
 
+// "At once" after Close: far below the 30 s stall limit that waiting on the
+// stalled server would take, and generous for a loaded machine.
+constexpr double AtOnceSeconds = 10.0;
+
 // The misbehaving server's price-list folder is 20250315.
 const char* const HeaderOfFolder20250315 = "datum cenovnika,2025.03.15,x,2.5c,y,2026,,";
 
@@ -123,7 +127,7 @@ TEST_F(NonBlockingTest, WhileTheRefreshStallsTheWindowAnswersAndClosesAtOnce) {
   };
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(answered);
-  EXPECT_LT(secondsFromClose(), 3.0);
+  EXPECT_LT(secondsFromClose(), AtOnceSeconds);
   EXPECT_TRUE(answerer.messages.empty());
   EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini"}));
 }
@@ -145,7 +149,7 @@ TEST_F(NonBlockingTest, ClosingTheWindowDuringTheUpdateCheckEndsAtOnce) {
   };
   steps.onLoop = [&](MainWindow&, EventLoop&) { looped = true; };
   EXPECT_EQ(run(), 0);
-  EXPECT_LT(secondsFromClose(), 3.0);
+  EXPECT_LT(secondsFromClose(), AtOnceSeconds);
   EXPECT_FALSE(looped);  // the loop ended before it began
   EXPECT_TRUE(answerer.messages.empty());
   EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini"}));
@@ -319,7 +323,7 @@ TEST_F(NonBlockingTest, TheStartupWaitWindowAppearsAndCancelEndsCleanly) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(line, c.line);
     EXPECT_GE(appearedAfter, 0.25);  // not for a quick step
-    EXPECT_LT(secondsFromClose(), 3.0);
+    EXPECT_LT(secondsFromClose(), AtOnceSeconds);
     EXPECT_FALSE(shownMain);
     EXPECT_TRUE(answerer.messages.empty());
     EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"kalkulo.ini"}));
@@ -378,7 +382,7 @@ TEST(EventLoopRefresh, RefreshesNeverOverlap) {
   EXPECT_FALSE(loop.isArmed(AvailabilityTimerId));
   for (int i = 0; i < 3; ++i) {
     loop.arm(AvailabilityTimerId, 0);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loop.isArmed(AvailabilityTimerId); }, 10000));
   }
   EXPECT_EQ(started, 1);
   const int before = loop.recalculationCount();
@@ -409,17 +413,19 @@ TEST(BackgroundJobsTest, OneJobAtATimeResultsOnTheWindowsThreadAndAQuickEnd) {
   ASSERT_TRUE(jobs->start<bool>(
       [&, limits] {
         FtpConnection ftp(server.endpoint(), limits);
-        transferring = true;
-        return ftp.downloadToMemory("20250315/data.vk", 1 << 20).has_value();
+        // The server sends part of the file, then holds the transfer.
+        return ftp.download("20250315/data.vk", [&](std::string_view) {
+          transferring = true;
+          return true;
+        });
       },
       [&](bool) { finished = true; }));
   EXPECT_TRUE(jobs->busy());
   EXPECT_FALSE(jobs->start<int>([] { return 1; }, [](int) {}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return transferring.load(); }, 2000));
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transferring.load(); }, 10000));
   const auto start = Clock::now();
   jobs.reset();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), AtOnceSeconds);
   EXPECT_FALSE(finished);  // dropped with the jobs
 }
 

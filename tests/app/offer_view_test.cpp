@@ -372,7 +372,7 @@ TEST_F(OfferViewTest, SelectingInTheTreeArmsNoRecalculation) {
   QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, t.visualItemRect(t.topLevelItem(0)).center());
   QTest::keyClick(&t, Qt::Key_C, Qt::ControlModifier);
   EXPECT_FALSE(loop.isArmed(RecalcTimerId));
-  QTest::qWait(300);
+  ASSERT_TRUE(apptest::passMarker(RecalcDelayMs));
   EXPECT_EQ(loop.recalculationCount(), count);
   EXPECT_EQ(q16(QApplication::clipboard()->text()).rfind(u"Letovalište: Sarti\n", 0), 0u);
 }
