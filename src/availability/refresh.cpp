@@ -27,7 +27,12 @@ bool isProcessedFile(const AvailabilityFeed& feed, const ListEntry& file) {
 
 RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed& feed, const FtpLimits& limits,
                                    std::size_t maxBytes, std::size_t maxRecords) {
-  FtpConnection ftp(endpoint, limits);  // closed on every way out
+  FtpConnection connection(endpoint, limits);  // closed on every way out
+  return refreshAvailability(connection, feed, maxBytes, maxRecords);
+}
+
+RefreshOutcome refreshAvailability(FtpReader& ftp, AvailabilityFeed& feed, std::size_t maxBytes,
+                                   std::size_t maxRecords) {
   if (!ftp.connect()) return RefreshOutcome::Unreachable;
   const std::optional<std::string> listing = ftp.list();
   if (!listing) return RefreshOutcome::Unreachable;

@@ -57,5 +57,9 @@ RefreshOutcome refreshAvailability(const FtpEndpoint& endpoint, AvailabilityFeed
                                    const FtpLimits& limits = {},
                                    std::size_t maxBytes = MaxAvailabilityBytes,
                                    std::size_t maxRecords = MaxAvailabilityRecords);
+// The same on a connection of the caller's (opened here, not closed).
+RefreshOutcome refreshAvailability(FtpReader& connection, AvailabilityFeed& feed,
+                                   std::size_t maxBytes = MaxAvailabilityBytes,
+                                   std::size_t maxRecords = MaxAvailabilityRecords);
 
 }  // namespace kalkulo

@@ -125,6 +125,22 @@ enum class FtpError {
   Cancelled,   // cancel() was called
 };
 
+// The reading side of a connection to the server, as the price list's and
+// the availability's code use it; FtpConnection is the real one. The
+// operations mean what FtpConnection's do.
+class FtpReader {
+ public:
+  virtual bool connect() = 0;
+  virtual std::optional<std::string> list(std::string_view folder = {}) = 0;
+  virtual bool download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
+                        std::uint64_t maxBytes = UINT64_MAX) = 0;
+  virtual std::optional<std::string> downloadToMemory(std::string_view remotePath, std::size_t maxBytes) = 0;
+  virtual void close() = 0;
+  virtual FtpError lastError() const = 0;
+
+  virtual ~FtpReader() = default;
+};
+
 // One connection to the server, logged in by connect(). The control
 // connection is kept between the operations and closed by close() or the
 // destructor; an operation on a closed or broken connection opens and logs in
@@ -132,7 +148,7 @@ enum class FtpError {
 // bytesReceived() may be called from any thread while an operation runs. A
 // moved-from connection is closed for good: every operation on it fails
 // (error Connect).
-class FtpConnection {
+class FtpConnection final : public FtpReader {
  public:
   explicit FtpConnection(FtpEndpoint endpoint, FtpLimits limits = {});
   FtpConnection(const FtpConnection&) = delete;
@@ -143,12 +159,12 @@ class FtpConnection {
 
   // Opens the connection and logs in (a previous connection is closed
   // first). True when the server accepted the login.
-  bool connect();
+  bool connect() override;
   bool isConnected() const;
 
   // The reply to LIST of the login directory, or of a folder named by its
   // path relative to it, as the server sent it.
-  std::optional<std::string> list(std::string_view folder = {});
+  std::optional<std::string> list(std::string_view folder = {}) override;
 
   // Downloads a file, named by its path relative to the login directory
   // ("folder/data.vk"), handing the bytes to sink as they arrive. A sink
@@ -158,11 +174,11 @@ class FtpConnection {
   // server confirmed it, and it brought the size that the server announced
   // (where it announced one).
   bool download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
-                std::uint64_t maxBytes = UINT64_MAX);
+                std::uint64_t maxBytes = UINT64_MAX) override;
 
   // The whole file in memory; nothing when the transfer failed or the file
   // is longer than maxBytes.
-  std::optional<std::string> downloadToMemory(std::string_view remotePath, std::size_t maxBytes);
+  std::optional<std::string> downloadToMemory(std::string_view remotePath, std::size_t maxBytes) override;
 
   // Downloads into localPath, which is created, or emptied when it exists,
   // before the transfer. True only for a complete transfer; the file is
@@ -185,10 +201,10 @@ class FtpConnection {
   bool deleteFile(std::string_view path);
   bool removeFolder(std::string_view path);  // an empty folder
 
-  void close();
+  void close() override;
 
   // Why the last operation failed (None after a success).
-  FtpError lastError() const;
+  FtpError lastError() const override;
   // For FtpError::Tls: why.
   TlsRefusal tlsRefusal() const;
 

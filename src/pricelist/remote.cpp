@@ -51,7 +51,7 @@ struct FetchedList {
 };
 
 // The list's bytes into a part file beside the local copy.
-DownloadFailure receiveList(FtpConnection& connection, const std::string& remote, std::uint64_t maxBytes,
+DownloadFailure receiveList(FtpReader& connection, const std::string& remote, std::uint64_t maxBytes,
                             PartFile& list, std::uint64_t& size) {
   size = 0;
   const bool complete = connection.download(
@@ -67,7 +67,7 @@ DownloadFailure receiveList(FtpConnection& connection, const std::string& remote
 // The list's signature from the server, checked against the list's bytes as
 // they lie on disk (an altered list is not the agency's, whatever it decodes
 // to), into a part file beside the local copy's signature.
-DownloadFailure receiveSignature(FtpConnection& connection, const std::string& remote, const PartFile& list,
+DownloadFailure receiveSignature(FtpReader& connection, const std::string& remote, const PartFile& list,
                                  const PublicKey& publicKey, const fs::path& local, PartFile& signatureFile) {
   const std::optional<std::string> signature =
       connection.downloadToMemory(remote + SignatureSuffix, SignatureBytes{}.size());
@@ -99,7 +99,7 @@ bool decodesWhole(const PartFile& list, std::uint64_t size, const CipherKey& key
 // Downloads folder/data.vk (and with a public key its signature) into part
 // files beside local, closes the connection, and checks the list: complete,
 // authentic, a whole price list.
-DownloadFailure fetchPriceList(FtpConnection& connection, const std::string& folder, const fs::path& local,
+DownloadFailure fetchPriceList(FtpReader& connection, const std::string& folder, const fs::path& local,
                                const DownloadRules& rules, FetchedList& fetched) {
   const std::string remote = folder + "/" + PriceListFileName;
   if (!fetched.list.create(local)) {
@@ -142,7 +142,7 @@ void removeStaleDownloads(const fs::path& directory) {
   removeLeftoverParts(signatureFileOf(local));
 }
 
-bool connectFtp(FtpConnection& connection) { return connection.connect(); }
+bool connectFtp(FtpReader& connection) { return connection.connect(); }
 
 std::optional<FolderDate> folderDate(std::string_view name) {
   if (name.size() != 8) return std::nullopt;
@@ -177,13 +177,13 @@ std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> list
   return std::nullopt;
 }
 
-std::optional<std::string> findPriceListFolder(FtpConnection& connection) {
+std::optional<std::string> findPriceListFolder(FtpReader& connection) {
   const std::optional<std::string> text = connection.list();
   if (!text) return std::nullopt;
   return choosePriceListFolder(parseListing(*text));
 }
 
-LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, FtpConnection& connection,
+LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, FtpReader& connection,
                                       const DownloadRules& rules) {
   const fs::path local = directory / PriceListFileName;
   if (entryExists(local)) return {LocalCopy::Present};
@@ -212,10 +212,8 @@ namespace {
 
 // The remote date check: when the server's price-list folder is not the local
 // copy's date, its list is downloaded and checked, and replaces the copy.
-void compareWithServer(const PriceListHeader& header, const FtpEndpoint& endpoint, const DownloadRules& rules,
-                       LockedFile& localFile, const fs::path& localCopy, const FtpLimits& limits,
-                       UpdateOutcome& outcome) {
-  FtpConnection ftp(endpoint, limits);
+void compareWithServer(const PriceListHeader& header, FtpReader& ftp, const DownloadRules& rules,
+                       LockedFile& localFile, const fs::path& localCopy, UpdateOutcome& outcome) {
   // A server that cannot be reached or read now is skipped, as when offline.
   if (!ftp.connect()) return;
   const std::optional<std::string> folder = findPriceListFolder(ftp);
@@ -260,9 +258,15 @@ void compareWithServer(const PriceListHeader& header, const FtpEndpoint& endpoin
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,
                               const DownloadRules& rules, LockedFile& localFile, const fs::path& localCopy,
                               const FtpLimits& limits) {
+  FtpConnection connection(endpoint, limits);
+  return checkForUpdates(header, offline, connection, rules, localFile, localCopy);
+}
+
+UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, FtpReader& connection,
+                              const DownloadRules& rules, LockedFile& localFile, const fs::path& localCopy) {
   UpdateOutcome outcome;
   if (!offline) {
-    compareWithServer(header, endpoint, rules, localFile, localCopy, limits, outcome);
+    compareWithServer(header, connection, rules, localFile, localCopy, outcome);
     if (outcome.check == UpdateCheck::NewPriceList) return outcome;
   }
   if (header.requiredVersion != AppVersion) {
@@ -272,7 +276,7 @@ UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const
   return outcome;
 }
 
-RecoveryOutcome recoverSignedCopy(const fs::path& directory, FtpConnection& connection, const DownloadRules& rules) {
+RecoveryOutcome recoverSignedCopy(const fs::path& directory, FtpReader& connection, const DownloadRules& rules) {
   RecoveryOutcome outcome;
   const fs::path local = directory / PriceListFileName;
   const std::optional<std::string> folder = connection.connect() ? findPriceListFolder(connection) : std::nullopt;

@@ -44,7 +44,7 @@ namespace kalkulo {
 
 // The start-up connection test: opens the connection and logs in.
 // False means the program runs offline; connection.lastError() tells why.
-bool connectFtp(FtpConnection& connection);
+bool connectFtp(FtpReader& connection);
 
 // The date a price list's folder is named with: DDMMYYYY, eight digits of a
 // calendar date (years 1601 to 9999). Ordered by time.
@@ -67,7 +67,7 @@ std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> list
 
 // Lists the login directory and chooses its price-list folder; nothing when
 // the listing cannot be fetched or holds no folder.
-std::optional<std::string> findPriceListFolder(FtpConnection& connection);
+std::optional<std::string> findPriceListFolder(FtpReader& connection);
 
 enum class LocalCopy {
   Present,         // an entry named data.vk exists (file or folder): nothing fetched
@@ -112,7 +112,7 @@ void removeStaleDownloads(const std::filesystem::path& directory);
 // matches; the signature is placed after the list), and never replaces a
 // data.vk that appeared meanwhile. The connection is closed after a download
 // attempt.
-LocalCopyOutcome ensureLocalPriceList(const std::filesystem::path& directory, bool offline, FtpConnection& connection,
+LocalCopyOutcome ensureLocalPriceList(const std::filesystem::path& directory, bool offline, FtpReader& connection,
                                       const DownloadRules& rules);
 
 enum class UpdateCheck {
@@ -153,6 +153,10 @@ struct UpdateOutcome {
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,
                               const DownloadRules& rules, LockedFile& localFile,
                               const std::filesystem::path& localCopy, const FtpLimits& limits = {});
+// The same on a connection of the caller's (opened here, not closed).
+UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, FtpReader& connection,
+                              const DownloadRules& rules, LockedFile& localFile,
+                              const std::filesystem::path& localCopy);
 
 struct RecoveryOutcome {
   bool reachable = false;  // the server's price-list folder could be read
@@ -165,7 +169,7 @@ struct RecoveryOutcome {
 // price list with its signature again (rules.publicKey is set) and, when
 // both verify and the list is whole, makes them the local copy in directory.
 // Connects on its own; the connection is closed afterwards.
-RecoveryOutcome recoverSignedCopy(const std::filesystem::path& directory, FtpConnection& connection,
+RecoveryOutcome recoverSignedCopy(const std::filesystem::path& directory, FtpReader& connection,
                                   const DownloadRules& rules);
 
 }  // namespace kalkulo

@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/text.h"
+#include "support/fake_ftp.h"
 #include "support/ftp_server.h"
-#include "support/scripted_ftp_server.h"
 
 namespace kalkulo {
 namespace {
@@ -53,91 +54,21 @@ void touchMinutes(const fs::path& file, int minutes) {
   fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::minutes(minutes));
 }
 
-TEST_F(RefreshAgainstServer, FetchesAFileAgainOnlyWhenItChanged) {
+// The stamp, size and time come from a real server's listing: a file
+// replaced under its name with the same size shows another time.
+TEST_F(RefreshAgainstServer, AFileReplacedUnderItsNameIsFetchedAgain) {
   writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,1\nx,B2,20250701,x,3,L,1\n");
   touchMinutes(root / "AVAIL001TXT", -30);
   EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
   EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 1", "01.07 B2|3|L 1"}));
   EXPECT_EQ(feed.lastStamp, u"AVAIL001");
-  EXPECT_EQ(refresh(), RefreshOutcome::Kept);  // unchanged: only the listing is fetched
+  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
 
-  // Replaced under the same name, with a unit newly sold and the same size:
-  // the listing shows another time, and the file is fetched again.
   writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\nx,B2,20250701,x,3,L,1\n");
   touchMinutes(root / "AVAIL001TXT", -20);
   EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
   EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0", "01.07 B2|3|L 1"}));
   EXPECT_EQ(refresh(), RefreshOutcome::Kept);
-
-  // Another name with the same first eight characters: the same size and
-  // time count as the same file; another size does not.
-  const auto time = fs::last_write_time(root / "AVAIL001TXT");
-  fs::rename(root / "AVAIL001TXT", root / "AVAIL001-secondTXT");
-  fs::last_write_time(root / "AVAIL001-secondTXT", time);
-  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
-  writeFile(root / "AVAIL001-secondTXT", "x,C3,20250801,x,1,M,0\n");
-  fs::last_write_time(root / "AVAIL001-secondTXT", time);
-  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
-  EXPECT_EQ(summary(feed.records), (Lines{"01.08 C3|1|M 0"}));
-
-  // A new stamp: every old record goes, also those of dates no longer named.
-  fs::remove(root / "AVAIL001-secondTXT");
-  writeFile(root / "AVAIL002TXT", "x,D4,20250901,x,1,M,0\n");
-  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
-  EXPECT_EQ(summary(feed.records), (Lines{"01.09 D4|1|M 0"}));
-  EXPECT_EQ(feed.lastStamp, u"AVAIL002");
-}
-
-TEST_F(RefreshAgainstServer, LowerCaseTxtIsPassedOver) {
-  writeFile(root / "A-first.txt", "x,LOW,20250615,x,1,1,0\n");
-  writeFile(root / "B-second.TXT", "x,UP,20250615,x,1,1,0\n");
-  writeFile(root / "C-third.TXT", "x,LATER,20250615,x,1,1,0\n");
-  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
-  EXPECT_EQ(summary(feed.records), (Lines{"15.06 UP|1|1 0"}));
-  EXPECT_EQ(feed.lastStamp, u"B-second");
-}
-
-TEST_F(RefreshAgainstServer, NoFileKeepsTheRecords) {
-  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");
-  ASSERT_EQ(refresh(), RefreshOutcome::Replaced);
-  fs::remove(root / "AVAIL001TXT");
-  writeFile(root / "only.txt", "x,B,20250615,x,2,S,0\n");
-  EXPECT_EQ(refresh(), RefreshOutcome::NoFile);
-  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0"}));
-  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
-}
-
-// A listing in another format (here as Windows servers send it) cannot be
-// read: that is not "no file", and the records stay.
-TEST(RefreshFailures, AListingThatCannotBeReadIsNoAnswer) {
-  const std::string dos =
-      "03-15-26  10:22AM       <DIR>          15032026\r\n"
-      "03-15-26  10:25AM                   22 AVAIL002TXT\r\n";
-  const std::string unix = "-rw-r--r--   1 owner    group          42 Mar 15 10:00 ";
-  struct Case {
-    const char* label;
-    std::string listing;
-    RefreshOutcome outcome;
-  };
-  const std::vector<Case> cases = {
-      {"DOS style", dos, RefreshOutcome::ListingUnreadable},
-      {"readable lines, then DOS style", unix + "a.txt\r\n" + dos, RefreshOutcome::ListingUnreadable},
-      {"the file before an unreadable line", unix + "AVAIL002TXT\r\n" + dos, RefreshOutcome::Replaced},
-      {"read whole, no file", unix + "a.txt\r\n\r\n", RefreshOutcome::NoFile},
-      {"empty", "", RefreshOutcome::NoFile},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    ftptest::ScriptedServer server({c.listing, false, "x,NEW,20250615,x,2,S,0\n"});
-    ASSERT_TRUE(server.running());
-    AvailabilityFeed feed;
-    feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
-    feed.lastStamp = u"previous";
-    EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), c.outcome);
-    if (c.outcome == RefreshOutcome::Replaced) continue;
-    EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"}));
-    EXPECT_EQ(feed.lastStamp, u"previous");
-  }
 }
 
 TEST_F(RefreshAgainstServer, NothingIsWrittenIntoTheWorkingDirectory) {
@@ -154,72 +85,20 @@ TEST_F(RefreshAgainstServer, NothingIsWrittenIntoTheWorkingDirectory) {
   EXPECT_EQ(ftptest::readFile(work / "AVAIL001TXT"), "the user's own file");
 }
 
-TEST_F(RefreshAgainstServer, AFileOverTheLimitIsNotTaken) {
-  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");  // 22 bytes
-  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), 22), RefreshOutcome::Replaced);
-  EXPECT_EQ(summary(feed.records).size(), 1u);
-
-  fs::remove(root / "AVAIL001TXT");
-  writeFile(root / "AVAIL002TXT", "x,A1,20250615,x,2,S,0\n");
-  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), 21), RefreshOutcome::DownloadFailed);
-  EXPECT_EQ(summary(feed.records).size(), 1u);  // the records of AVAIL001 stay
-  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
-}
-
-// Bytes are not the only bound: a file of empty lines would give a record
-// for each (the limit is passed with far fewer bytes than the byte limit).
-TEST_F(RefreshAgainstServer, MoreLinesThanTheRecordLimitAreNotTaken) {
-  writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n\n\n");
-  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), MaxAvailabilityBytes, 3),
-            RefreshOutcome::Replaced);
-  EXPECT_EQ(summary(feed.records).size(), 3u);
-  writeFile(root / "AVAIL002TXT", "x,A1,20250615,x,2,S,0\n\n\n\n");
-  fs::remove(root / "AVAIL001TXT");
-  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), MaxAvailabilityBytes, 3),
-            RefreshOutcome::DownloadFailed);
-  EXPECT_EQ(summary(feed.records).size(), 3u);  // the records of AVAIL001 stay
-  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
-
-  // At the program's own limit, with bytes to spare.
-  writeFile(root / "AVAIL003TXT", std::string(MaxAvailabilityRecords + 1, '\n'));
-  fs::remove(root / "AVAIL002TXT");
-  EXPECT_EQ(refresh(), RefreshOutcome::DownloadFailed);
-  EXPECT_EQ(summary(feed.records).size(), 3u);
-  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
-}
-
-TEST_F(RefreshAgainstServer, TheRealLimitHoldsForAHugeFile) {
-  {
-    std::string line = "x,A1,20250615,x,2,S,0\n";
-    std::string big;
-    big.reserve(MaxAvailabilityBytes + line.size());
-    while (big.size() <= MaxAvailabilityBytes) big += line;
-    writeFile(root / "HUGE0001TXT", big);
-  }
-  EXPECT_EQ(refresh(), RefreshOutcome::DownloadFailed);
-  EXPECT_TRUE(feed.records.empty());
-  EXPECT_TRUE(feed.lastStamp.empty());
-}
-
-TEST_F(RefreshAgainstServer, RefusedLoginLeavesEverythingAsItWas) {
+// The server refuses the login (it pauses before it refuses), or is down.
+TEST_F(RefreshAgainstServer, AnUnreachableServerLeavesEverythingAsItWas) {
   writeFile(root / "AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");
-  feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
-  feed.lastStamp = u"previous";
   FtpEndpoint refused = server.endpoint();
   refused.password = "wrong";
-  EXPECT_EQ(refreshAvailability(refused, feed), RefreshOutcome::Unreachable);  // the server pauses before it refuses
-  EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"}));
-  EXPECT_EQ(feed.lastStamp, u"previous");
-}
-
-TEST(RefreshFailures, ServerDownLeavesEverythingAsItWas) {
-  AvailabilityFeed feed;
-  feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
-  feed.lastStamp = u"previous";
   const FtpEndpoint down{"127.0.0.1", ftptest::closedPort(), "u", "p"};
-  EXPECT_EQ(refreshAvailability(down, feed, shortLimits()), RefreshOutcome::Unreachable);
-  EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"}));
-  EXPECT_EQ(feed.lastStamp, u"previous");
+  for (const FtpEndpoint& endpoint : {refused, down}) {
+    SCOPED_TRACE(endpoint.port);
+    feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
+    feed.lastStamp = u"previous";
+    EXPECT_EQ(refreshAvailability(endpoint, feed), RefreshOutcome::Unreachable);
+    EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"}));
+    EXPECT_EQ(feed.lastStamp, u"previous");
+  }
 }
 
 // The misbehaving server lists AVAIL001TXT and breaks (or stalls) every
@@ -258,6 +137,185 @@ TEST(AvailabilityFile, DecodesUtf8AndStopsAtTheFirstZeroByte) {
             (Lines{"15.06 Šator|2|S 0"}));
   EXPECT_TRUE(decodeAvailability("\0x,B,20250615,x,2,S,0\n"s).empty());
   EXPECT_TRUE(decodeAvailability("").empty());
+}
+
+// The rule of the refresh on the in-process server: which file, when it is
+// fetched again, and what every failure leaves.
+class RefreshLogic : public ::testing::Test {
+ protected:
+  RefreshOutcome refresh(std::size_t maxBytes = MaxAvailabilityBytes,
+                         std::size_t maxRecords = MaxAvailabilityRecords) {
+    return refreshAvailability(server, feed, maxBytes, maxRecords);
+  }
+  // A feed that holds other records already.
+  void holdPrevious() {
+    feed.records = decodeAvailability("x,OLD,20250615,x,2,S,0\n");
+    feed.lastStamp = u"previous";
+  }
+  void expectPrevious() {
+    EXPECT_EQ(summary(feed.records), (Lines{"15.06 OLD|2|S 0"}));
+    EXPECT_EQ(feed.lastStamp, u"previous");
+  }
+
+  ftptest::FakeFtp server;
+  AvailabilityFeed feed;
+};
+
+TEST_F(RefreshLogic, FetchesAFileAgainOnlyWhenItChanged) {
+  server.putFile("AVAIL001TXT", "x,A1,20250615,x,2,S,1\nx,B2,20250701,x,3,L,1\n", "Jun 15 10:00");
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 1", "01.07 B2|3|L 1"}));
+  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
+  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
+  EXPECT_EQ(server.downloads().size(), 1u) << "unchanged: only the listing is fetched";
+
+  // Replaced under the same name, with a unit newly sold and the same size:
+  // the listing shows another time, and the file is fetched again.
+  server.putFile("AVAIL001TXT", "x,A1,20250615,x,2,S,0\nx,B2,20250701,x,3,L,1\n", "Jun 15 10:10");
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0", "01.07 B2|3|L 1"}));
+  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
+
+  // Another name with the same first eight characters: the same size and
+  // time count as the same file; another size does not.
+  server.remove("AVAIL001TXT");
+  server.putFile("AVAIL001-secondTXT", "x,A1,20250615,x,2,S,0\nx,B2,20250701,x,3,L,1\n", "Jun 15 10:10");
+  EXPECT_EQ(refresh(), RefreshOutcome::Kept);
+  server.putFile("AVAIL001-secondTXT", "x,C3,20250801,x,1,M,0\n", "Jun 15 10:10");
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"01.08 C3|1|M 0"}));
+
+  // A new stamp: every old record goes, also those of dates no longer named.
+  server.remove("AVAIL001-secondTXT");
+  server.putFile("AVAIL002TXT", "x,D4,20250901,x,1,M,0\n", "Jun 15 10:10");
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"01.09 D4|1|M 0"}));
+  EXPECT_EQ(feed.lastStamp, u"AVAIL002");
+}
+
+TEST_F(RefreshLogic, LowerCaseTxtIsPassedOver) {
+  server.putFile("A-first.txt", "x,LOW,20250615,x,1,1,0\n");
+  server.putFile("B-second.TXT", "x,UP,20250615,x,1,1,0\n");
+  server.putFile("C-third.TXT", "x,LATER,20250615,x,1,1,0\n");
+  EXPECT_EQ(refresh(), RefreshOutcome::Replaced);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 UP|1|1 0"}));
+  EXPECT_EQ(feed.lastStamp, u"B-second");
+  EXPECT_EQ(server.downloads(), Lines{"B-second.TXT"});
+}
+
+TEST_F(RefreshLogic, NoFileKeepsTheRecords) {
+  server.putFile("AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");
+  ASSERT_EQ(refresh(), RefreshOutcome::Replaced);
+  server.remove("AVAIL001TXT");
+  server.putFile("only.txt", "x,B,20250615,x,2,S,0\n");
+  EXPECT_EQ(refresh(), RefreshOutcome::NoFile);
+  EXPECT_EQ(summary(feed.records), (Lines{"15.06 A1|2|S 0"}));
+  EXPECT_EQ(feed.lastStamp, u"AVAIL001");
+}
+
+// A listing in another format (here as Windows servers send it) cannot be
+// read: that is not "no file", and the records stay.
+TEST_F(RefreshLogic, AListingThatCannotBeReadIsNoAnswer) {
+  const std::string dos =
+      "03-15-26  10:22AM       <DIR>          15032026\r\n"
+      "03-15-26  10:25AM                   22 AVAIL002TXT\r\n";
+  const std::string unix = "-rw-r--r--   1 owner    group          42 Mar 15 10:00 ";
+  struct Case {
+    const char* label;
+    std::string listing;
+    RefreshOutcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"DOS style", dos, RefreshOutcome::ListingUnreadable},
+      {"readable lines, then DOS style", unix + "a.txt\r\n" + dos, RefreshOutcome::ListingUnreadable},
+      {"the file before an unreadable line", unix + "AVAIL002TXT\r\n" + dos, RefreshOutcome::Replaced},
+      {"read whole, no file", unix + "a.txt\r\n\r\n", RefreshOutcome::NoFile},
+      {"empty", "", RefreshOutcome::NoFile},
+  };
+  server.putFile("AVAIL002TXT", "x,NEW,20250615,x,2,S,0\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    server.loginListing = c.listing;
+    holdPrevious();
+    EXPECT_EQ(refresh(), c.outcome);
+    if (c.outcome == RefreshOutcome::Replaced) {
+      EXPECT_EQ(summary(feed.records), (Lines{"15.06 NEW|2|S 0"}));
+      continue;
+    }
+    expectPrevious();
+  }
+}
+
+// A file past a limit is not taken, whole or in part: the records of the
+// file before stay, and its stamp, so that a later file is still new.
+TEST_F(RefreshLogic, AFilePastALimitIsNotTaken) {
+  struct Case {
+    const char* label;
+    std::string file;
+    std::size_t maxBytes;
+    std::size_t maxRecords;
+    RefreshOutcome outcome;
+  };
+  const std::string line = "x,A1,20250615,x,2,S,0\n";  // 22 bytes
+  std::string huge;
+  while (huge.size() <= MaxAvailabilityBytes) huge += line;
+  const std::vector<Case> cases = {
+      {"exactly the byte limit", line, 22, MaxAvailabilityRecords, RefreshOutcome::Replaced},
+      {"a byte past the byte limit", line, 21, MaxAvailabilityRecords, RefreshOutcome::DownloadFailed},
+      // Empty lines would give a record each, with far fewer bytes than
+      // the byte limit.
+      {"exactly the record limit", line + "\n\n", MaxAvailabilityBytes, 3, RefreshOutcome::Replaced},
+      {"a line past the record limit", line + "\n\n\n", MaxAvailabilityBytes, 3, RefreshOutcome::DownloadFailed},
+      {"the program's record limit, with bytes to spare", std::string(MaxAvailabilityRecords + 1, '\n'),
+       MaxAvailabilityBytes, MaxAvailabilityRecords, RefreshOutcome::DownloadFailed},
+      {"the program's byte limit", huge, MaxAvailabilityBytes, MaxAvailabilityRecords,
+       RefreshOutcome::DownloadFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::FakeFtp fresh;
+    fresh.putFile("AVAIL002TXT", c.file);
+    holdPrevious();
+    EXPECT_EQ(refreshAvailability(fresh, feed, c.maxBytes, c.maxRecords), c.outcome);
+    if (c.outcome == RefreshOutcome::Replaced) {
+      EXPECT_EQ(feed.lastStamp, u"AVAIL002");
+      EXPECT_FALSE(feed.records.empty());
+      continue;
+    }
+    expectPrevious();
+  }
+}
+
+// A download that fails, however, leaves the previous records and stamp, so
+// that the next refresh fetches the file again; a server that cannot be
+// reached or listed leaves them too.
+TEST_F(RefreshLogic, EveryFailureLeavesThePreviousRecords) {
+  struct Case {
+    const char* label;
+    std::function<void(ftptest::FakeFtp&)> serve;
+    RefreshOutcome outcome;
+  };
+  auto breaking = [](FtpError error) {
+    return [error](ftptest::FakeFtp& f) { f.brokenDownloads["AVAIL001TXT"] = error; };
+  };
+  const std::vector<Case> cases = {
+      {"login refused", [](ftptest::FakeFtp& f) { f.connectError = FtpError::Login; }, RefreshOutcome::Unreachable},
+      {"no connection", [](ftptest::FakeFtp& f) { f.connectError = FtpError::Connect; }, RefreshOutcome::Unreachable},
+      {"listing refused", [](ftptest::FakeFtp& f) { f.listError = FtpError::Refused; }, RefreshOutcome::Unreachable},
+      {"listing stalled", [](ftptest::FakeFtp& f) { f.listError = FtpError::Timeout; }, RefreshOutcome::Unreachable},
+      {"download broken off", breaking(FtpError::Transfer), RefreshOutcome::DownloadFailed},
+      {"download stalled", breaking(FtpError::Timeout), RefreshOutcome::DownloadFailed},
+      {"download refused", breaking(FtpError::Refused), RefreshOutcome::DownloadFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::FakeFtp fresh;
+    fresh.putFile("AVAIL001TXT", "x,A1,20250615,x,2,S,0\n");
+    c.serve(fresh);
+    holdPrevious();
+    EXPECT_EQ(refreshAvailability(fresh, feed), c.outcome);
+    expectPrevious();
+  }
 }
 
 }  // namespace

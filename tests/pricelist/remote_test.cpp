@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/text.h"
 #include "pricelist/header.h"
 #include "pricelist/load.h"
+#include "support/fake_ftp.h"
 #include "support/ftp_server.h"
 #include "support/read_only.h"
 
@@ -127,130 +130,6 @@ TEST_F(RemotePriceList, APresentCopyIsNeverDownloaded) {
 // A price list dated as its folder.
 std::string listDated(std::string_view date) {
   return encipher("datum cenovnika," + std::string(date) + ",x,2.5c,y,2025\r\nVelika Sarti,1\r\n@\r\n@\r\n@\r\n@\r\n");
-}
-
-TEST_F(RemotePriceList, AnotherListOnTheServerReplacesTheCopyOnlyOnceItIsChecked) {
-  served = listDated("01.04.2025");
-  serve("01042025");
-  for (bool readOnly : {false, true}) {
-    ScratchDir dir;
-    writeFile(dir / "data.vk", encipher(PriceListText));
-    if (readOnly) {
-      ASSERT_EQ(::chmod((dir / "data.vk").c_str(), 0444), 0);
-    }
-    LoadedPriceList loaded = loadPriceList(dir / "data.vk", testKey());
-    ASSERT_EQ(loaded.failure, LoadFailure::None);
-    // Another required version as well: the price-list notice comes first.
-    const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", u"2.6"), false, server.endpoint(), rules(),
-                                                 loaded.file, dir / "data.vk", shortLimits());
-    EXPECT_EQ(update.check, UpdateCheck::NewPriceList) << readOnly;
-    EXPECT_EQ(update.server, ServerList::Replaced) << readOnly;
-    EXPECT_EQ(update.serverDate, u"01.04.2025");
-    EXPECT_TRUE(update.newer);
-    EXPECT_FALSE(update.older);
-    EXPECT_FALSE(loaded.file.isOpen()) << readOnly;
-    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"}) << readOnly;
-    EXPECT_EQ(readFile(dir / "data.vk"), served) << readOnly;
-  }
-}
-
-// The server's folder exists before its list is uploaded, or its list
-// cannot be fetched: the copy stays and the program goes on with it.
-TEST(RemotePriceListServer, AnEmptyNewFolderKeepsTheCopy) {
-  ScratchDir serverRoot;
-  writeFile(serverRoot / "15032025/data.vk", encipher(PriceListText));
-  fs::create_directories(serverRoot / "20042025");
-  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
-  ASSERT_TRUE(server.running()) << server.log();
-
-  ScratchDir dir;
-  const std::string copy = encipher(PriceListText);
-  writeFile(dir / "data.vk", copy);
-  LoadedPriceList loaded = loadPriceList(dir / "data.vk", testKey());
-  ASSERT_EQ(loaded.failure, LoadFailure::None);
-  const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, server.endpoint(), rules(),
-                                               loaded.file, dir / "data.vk", shortLimits());
-  EXPECT_EQ(update.check, UpdateCheck::UpToDate);
-  EXPECT_EQ(update.server, ServerList::NotFetched);
-  EXPECT_EQ(update.failure, DownloadFailure::Refused);
-  EXPECT_EQ(update.serverFolder, "20042025");
-  EXPECT_TRUE(update.newer);
-  EXPECT_TRUE(loaded.file.isOpen());
-  EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"});
-  EXPECT_EQ(readFile(dir / "data.vk"), copy);
-}
-
-// An older list in a newer folder: refused at every start, the copy stays.
-TEST(RemotePriceListServer, AListDatedOtherThanItsFolderIsRefusedEveryTime) {
-  ScratchDir serverRoot;
-  writeFile(serverRoot / "20042025/data.vk", listDated("15.03.2025"));
-  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
-  ASSERT_TRUE(server.running()) << server.log();
-
-  ScratchDir dir;
-  const std::string copy = listDated("16.03.2025");
-  writeFile(dir / "data.vk", copy);
-  for (int start = 0; start < 3; ++start) {
-    SCOPED_TRACE(start);
-    LoadedPriceList loaded = loadPriceList(dir / "data.vk", testKey());
-    ASSERT_EQ(loaded.failure, LoadFailure::None);
-    const UpdateOutcome update = checkForUpdates(headerWith(u"16.03.2025", u"2.5c"), false, server.endpoint(),
-                                                 rules(), loaded.file, dir / "data.vk", shortLimits());
-    EXPECT_EQ(update.check, UpdateCheck::UpToDate);
-    EXPECT_EQ(update.server, ServerList::Misdated);
-    EXPECT_EQ(update.serverFolder, "20042025");
-    EXPECT_EQ(update.serverDate, u"15.03.2025");
-    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"});
-    EXPECT_EQ(readFile(dir / "data.vk"), copy);
-  }
-}
-
-TEST(RemotePriceListServer, AnOlderListOnTheServerReplacesTheCopyAndSaysSo) {
-  ScratchDir serverRoot;
-  writeFile(serverRoot / "15032025/data.vk", listDated("15.03.2025"));
-  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
-  ASSERT_TRUE(server.running()) << server.log();
-  ScratchDir dir;
-  writeFile(dir / "data.vk", listDated("20.04.2025"));
-  LockedFile file;
-  ASSERT_TRUE(file.open(dir / "data.vk"));
-  const UpdateOutcome update = checkForUpdates(headerWith(u"20.04.2025", u"2.5c"), false, server.endpoint(), rules(),
-                                               file, dir / "data.vk", shortLimits());
-  EXPECT_EQ(update.check, UpdateCheck::NewPriceList);
-  EXPECT_TRUE(update.older);
-  EXPECT_EQ(update.serverDate, u"15.03.2025");
-  EXPECT_EQ(readFile(dir / "data.vk"), listDated("15.03.2025"));
-}
-
-TEST_F(RemotePriceList, AnotherRequiredVersionKeepsTheCopy) {
-  serve();
-  for (const char16_t* version : {u"2.5C", u"2.5c ", u"2.6", u""}) {
-    writeFile(local / "data.vk", "copy");
-    LockedFile file;
-    ASSERT_TRUE(file.open(local / "data.vk"));
-    for (bool offline : {false, true}) {
-      const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", version), offline,
-                                                   server.endpoint(), rules(), file, local / "data.vk", shortLimits());
-      EXPECT_EQ(update.check, UpdateCheck::NewVersion);
-      EXPECT_EQ(update.requiredVersion, version);
-      EXPECT_EQ(update.remoteChecked, !offline);
-      EXPECT_TRUE(fs::exists(local / "data.vk"));
-    }
-  }
-}
-
-TEST_F(RemotePriceList, TheStampIsComparedExactly) {
-  serve();
-  for (const char16_t* date : {u"15.03.2025 ", u"15.3.2025", u"", u"1503.2025"}) {
-    writeFile(local / "data.vk", "copy");
-    LockedFile file;
-    ASSERT_TRUE(file.open(local / "data.vk"));
-    const UpdateOutcome update = checkForUpdates(headerWith(date, u"2.5c"), false, server.endpoint(), rules(), file,
-                                                 local / "data.vk", shortLimits());
-    EXPECT_EQ(update.check, date == std::u16string_view(u"1503.2025") ? UpdateCheck::UpToDate
-                                                                     : UpdateCheck::NewPriceList)
-        << utf16ToUtf8(date);
-  }
 }
 
 struct FolderCase {
@@ -375,30 +254,6 @@ TEST(RemotePriceListOffline, ACheckThatCannotReachTheServerIsSkipped) {
   EXPECT_TRUE(fs::exists(dir / "data.vk"));
 }
 
-TEST(RemotePriceListServer, AListingWithoutAFolderIsTreatedAsOffline) {
-  ScratchDir serverRoot;
-  writeFile(serverRoot / "data.vk", "a file, not a folder");
-  writeFile(serverRoot / "AVAIL001TXT", "x");
-  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
-  ASSERT_TRUE(server.running()) << server.log();
-
-  ScratchDir dir;
-  FtpConnection ftp(server.endpoint(), shortLimits());
-  ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::ServerUnusable);
-  EXPECT_TRUE(folderNames(dir.path()).empty());
-
-  // The remote check skips such a server too.
-  writeFile(dir / "data.vk", "copy");
-  LockedFile file;
-  ASSERT_TRUE(file.open(dir / "data.vk"));
-  const UpdateOutcome update = checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, server.endpoint(), rules(),
-                                               file, dir / "data.vk", shortLimits());
-  EXPECT_EQ(update.check, UpdateCheck::UpToDate);
-  EXPECT_FALSE(update.remoteChecked);
-  EXPECT_TRUE(fs::exists(dir / "data.vk"));
-}
-
 TEST(RemotePriceListServer, AListingThatNeverComesIsTreatedAsOffline) {
   FtpServer server = FtpServer::misbehaving("stall-reply");
   ASSERT_TRUE(server.running()) << server.log();
@@ -421,18 +276,6 @@ TEST(RemotePriceListServer, ABrokenDownloadLeavesNothingBehind) {
     EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::DownloadFailed) << mode;
     EXPECT_TRUE(folderNames(dir.path()).empty()) << mode;
   }
-}
-
-TEST(RemotePriceListServer, AMissingRemoteFileLeavesNothingBehind) {
-  ScratchDir serverRoot;
-  fs::create_directories(serverRoot / "20250315");
-  FtpServer server = FtpServer::pyftpdlib(serverRoot.path());
-  ASSERT_TRUE(server.running()) << server.log();
-  ScratchDir dir;
-  FtpConnection ftp(server.endpoint(), shortLimits());
-  ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ensureLocalPriceList(dir.path(), false, ftp, rules()).copy, LocalCopy::DownloadFailed);
-  EXPECT_TRUE(folderNames(dir.path()).empty());
 }
 
 // The first download of data.vk: only a complete list that decodes whole
@@ -481,40 +324,6 @@ class Download : public ::testing::Test {
   FtpServer server;
 };
 
-struct CutCase {
-  const char* label;
-  std::string served;
-  std::uint64_t maxBytes;
-  DownloadFailure failure;
-};
-
-// What the server sends is complete as far as the transfer goes (pyftpdlib
-// announces the size of what it has); only the content tells.
-TEST_F(Download, OnlyAWholePriceListBecomesTheCopy) {
-  const std::string whole = encipher(Text);
-  const std::vector<CutCase> cases = {
-      {"cut in the last section", whole.substr(0, whole.size() - 40), UINT64_MAX, DownloadFailure::Invalid},
-      {"last terminator without its line end", encipher(Text.substr(0, Text.size() - 2)), UINT64_MAX,
-       DownloadFailure::Invalid},
-      {"not a price list", std::string(200, 'x'), UINT64_MAX, DownloadFailure::Invalid},
-      {"empty", "", UINT64_MAX, DownloadFailure::Invalid},
-      {"one byte past the limit", whole, whole.size() - 1, DownloadFailure::TooLarge},
-  };
-  for (const CutCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    server.stop();
-    serve(c.served);
-    const LocalCopyOutcome outcome = fetch(rules(std::nullopt, c.maxBytes));
-    EXPECT_EQ(outcome.copy, LocalCopy::DownloadFailed);
-    EXPECT_EQ(outcome.failure, c.failure);
-    EXPECT_TRUE(folderNames(local.path()).empty()) << "nothing kept, so the next start downloads again";
-  }
-  server.stop();
-  serve(whole);
-  EXPECT_EQ(fetch(rules(std::nullopt, whole.size())).copy, LocalCopy::Downloaded) << "exactly the limit";
-  EXPECT_EQ(readFile(local / "data.vk"), whole);
-}
-
 TEST_F(Download, ARefusedTransferIsToldApart) {
   writeFile(root / "15032025/other.vk", "x");  // the folder is there, data.vk is not
   server = FtpServer::pyftpdlib(root.path());
@@ -522,6 +331,7 @@ TEST_F(Download, ARefusedTransferIsToldApart) {
   const LocalCopyOutcome outcome = fetch(rules());
   EXPECT_EQ(outcome.copy, LocalCopy::DownloadFailed);
   EXPECT_EQ(outcome.failure, DownloadFailure::Refused);
+  EXPECT_TRUE(folderNames(local.path()).empty());
 }
 
 TEST_F(Download, AStalledTransferIsInterrupted) {
@@ -540,63 +350,6 @@ TEST_F(Download, AReadOnlyWorkingFolderIsALocalWriteFailure) {
   const LocalCopyOutcome outcome = fetch(rules());
   EXPECT_EQ(outcome.copy, LocalCopy::DownloadFailed);
   EXPECT_EQ(outcome.failure, DownloadFailure::LocalWrite);
-}
-
-struct SignatureCase {
-  const char* label;
-  bool flipListBit;
-  bool flipSignatureBit;
-  bool signatureOnServer;
-  bool otherKey;
-};
-
-TEST_F(Download, TheSignatureFlow) {
-  const Signer agency;
-  const Signer stranger;
-  const std::string list = encipher(Text);
-  const std::vector<SignatureCase> cases = {
-      {"a bit flipped in the list", true, false, true, false},
-      {"a bit flipped in the signature", false, true, true, false},
-      {"no signature on the server", false, false, false, false},
-      {"signed with another key", false, false, true, true},
-  };
-  for (const SignatureCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    server.stop();
-    fs::remove_all(root / "15032025");
-    std::string served = list;
-    std::string signature = (c.otherKey ? stranger : agency).sign(list);
-    if (c.flipListBit) served[served.size() / 2] = static_cast<char>(served[served.size() / 2] ^ 0x04);
-    if (c.flipSignatureBit) signature[10] = static_cast<char>(signature[10] ^ 0x01);
-    serve(served, c.signatureOnServer ? std::optional(signature) : std::nullopt);
-    const LocalCopyOutcome outcome = fetch(rules(agency.key.publicKey));
-    EXPECT_EQ(outcome.copy, LocalCopy::DownloadFailed);
-    EXPECT_EQ(outcome.failure, DownloadFailure::NotAuthentic);
-    EXPECT_TRUE(folderNames(local.path()).empty());
-  }
-
-  // The genuine pair: both kept, and every later start verifies them.
-  server.stop();
-  serve(list, agency.sign(list));
-  ASSERT_EQ(fetch(rules(agency.key.publicKey)).copy, LocalCopy::Downloaded);
-  EXPECT_EQ(folderNames(local.path()), (std::vector<std::string>{"data.vk", "data.vk.sig"}));
-  LoadRules load;
-  load.publicKey = agency.key.publicKey;
-  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::None);
-  load.publicKey = stranger.key.publicKey;
-  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
-
-  // Altered on disk afterwards, or its signature gone: refused at start.
-  load.publicKey = agency.key.publicKey;
-  std::string altered = list;
-  altered[5] = static_cast<char>(altered[5] ^ 0x80);
-  writeFile(local / "data.vk", altered);
-  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
-  writeFile(local / "data.vk", list);
-  fs::remove(local / "data.vk.sig");
-  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
-  // Without a public key the program behaves as before.
-  EXPECT_EQ(loadPriceList(local / "data.vk", testKey()).failure, LoadFailure::None);
 }
 
 // A signature file that is a FIFO (another user's, or a prank) is refused at
@@ -682,6 +435,326 @@ TEST(StaleDownloads, LeftoversGoAndALiveDownloadStays) {
   removeStaleDownloads(dir.path());
   EXPECT_EQ(folderNames(dir.path()),
             (std::vector<std::string>{"data.vk", "data.vk.part-folder", "data.vk.partial"}));
+}
+
+// The decisions above the connection, on the in-process server: which
+// folder, what is downloaded before anything local changes, what each
+// failure leaves. The wire's own behaviour stays with the real servers above.
+class RemoteLogic : public ::testing::Test {
+ protected:
+  UpdateOutcome check(const PriceListHeader& header, const fs::path& copy, LockedFile& file, bool offline = false) {
+    return checkForUpdates(header, offline, server, rules(), file, copy);
+  }
+  static DownloadRules signedRules(std::optional<PublicKey> publicKey, std::uint64_t maxBytes = UINT64_MAX) {
+    DownloadRules r = rules();
+    r.maxBytes = maxBytes;
+    r.publicKey = std::move(publicKey);
+    return r;
+  }
+
+  ftptest::FakeFtp server;
+  ScratchDir local{"kalkulo-logic-local"};
+};
+
+TEST_F(RemoteLogic, AnotherListOnTheServerReplacesTheCopyOnlyOnceItIsChecked) {
+  const std::string served = listDated("01.04.2025");
+  server.putFile("01042025/data.vk", served);
+  server.putFile("zz-older/data.vk", "the wrong price list");
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly);
+    ScratchDir dir;
+    writeFile(dir / "data.vk", encipher(PriceListText));
+    if (readOnly) {
+      ASSERT_EQ(::chmod((dir / "data.vk").c_str(), 0444), 0);
+    }
+    LoadedPriceList loaded = loadPriceList(dir / "data.vk", testKey());
+    ASSERT_EQ(loaded.failure, LoadFailure::None);
+    // Another required version as well: the price-list notice comes first.
+    const UpdateOutcome update = check(headerWith(u"15.03.2025", u"2.6"), dir / "data.vk", loaded.file);
+    EXPECT_EQ(update.check, UpdateCheck::NewPriceList);
+    EXPECT_EQ(update.server, ServerList::Replaced);
+    EXPECT_EQ(update.serverFolder, "01042025");
+    EXPECT_EQ(update.serverDate, u"01.04.2025");
+    EXPECT_TRUE(update.newer);
+    EXPECT_FALSE(update.older);
+    EXPECT_FALSE(loaded.file.isOpen());
+    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"});
+    EXPECT_EQ(readFile(dir / "data.vk"), served);
+  }
+}
+
+TEST_F(RemoteLogic, AnOlderListOnTheServerReplacesTheCopyAndSaysSo) {
+  server.putFile("15032025/data.vk", listDated("15.03.2025"));
+  writeFile(local / "data.vk", listDated("20.04.2025"));
+  LockedFile file;
+  ASSERT_TRUE(file.open(local / "data.vk"));
+  const UpdateOutcome update = check(headerWith(u"20.04.2025", u"2.5c"), local / "data.vk", file);
+  EXPECT_EQ(update.check, UpdateCheck::NewPriceList);
+  EXPECT_TRUE(update.older);
+  EXPECT_FALSE(update.newer);
+  EXPECT_EQ(update.serverDate, u"15.03.2025");
+  EXPECT_EQ(readFile(local / "data.vk"), listDated("15.03.2025"));
+}
+
+// Another list on the server that is not taken: the copy, still open, stays
+// as it was, and the program goes on with it.
+struct KeptCase {
+  const char* label;
+  std::function<void(ftptest::FakeFtp&)> serve;
+  ServerList server;
+  DownloadFailure failure;
+  std::string serverFolder;
+};
+
+TEST_F(RemoteLogic, AnotherListThatIsNotTakenKeepsTheCopy) {
+  const std::vector<KeptCase> cases = {
+      // The server's folder exists before its list is uploaded.
+      {"an empty new folder",
+       [](ftptest::FakeFtp& f) {
+         f.putFile("15032025/data.vk", encipher(PriceListText));
+         f.putFolder("20042025");
+       },
+       ServerList::NotFetched, DownloadFailure::Refused, "20042025"},
+      {"a transfer that breaks off",
+       [](ftptest::FakeFtp& f) {
+         f.putFile("20042025/data.vk", listDated("20.04.2025"));
+         f.brokenDownloads["20042025/data.vk"] = FtpError::Timeout;
+       },
+       ServerList::NotFetched, DownloadFailure::Interrupted, "20042025"},
+      {"not a whole price list", [](ftptest::FakeFtp& f) { f.putFile("20042025/data.vk", std::string(64, 'x')); },
+       ServerList::NotFetched, DownloadFailure::Invalid, "20042025"},
+      // An older list in a newer folder would be found different at every
+      // start.
+      {"a list dated other than its folder",
+       [](ftptest::FakeFtp& f) { f.putFile("20042025/data.vk", listDated("15.03.2025")); }, ServerList::Misdated,
+       DownloadFailure::None, "20042025"},
+  };
+  const std::string copy = listDated("16.03.2025");
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::FakeFtp fresh;
+    c.serve(fresh);
+    writeFile(local / "data.vk", copy);
+    for (int start = 0; start < 3; ++start) {  // and again at every later start
+      LoadedPriceList loaded = loadPriceList(local / "data.vk", testKey());
+      ASSERT_EQ(loaded.failure, LoadFailure::None);
+      const UpdateOutcome update =
+          checkForUpdates(headerWith(u"16.03.2025", u"2.5c"), false, fresh, rules(), loaded.file, local / "data.vk");
+      EXPECT_EQ(update.check, UpdateCheck::UpToDate);
+      EXPECT_TRUE(update.remoteChecked);
+      EXPECT_EQ(update.server, c.server);
+      EXPECT_EQ(update.failure, c.failure);
+      EXPECT_EQ(update.serverFolder, c.serverFolder);
+      EXPECT_TRUE(update.newer);
+      if (c.server == ServerList::Misdated) {
+        EXPECT_EQ(update.serverDate, u"15.03.2025");
+      }
+      EXPECT_TRUE(loaded.file.isOpen());
+      EXPECT_EQ(folderNames(local.path()), std::vector<std::string>{"data.vk"});
+      EXPECT_EQ(readFile(local / "data.vk"), copy);
+    }
+  }
+}
+
+TEST_F(RemoteLogic, AnotherRequiredVersionKeepsTheCopy) {
+  server.putFile("15032025/data.vk", encipher(PriceListText));
+  for (const char16_t* version : {u"2.5C", u"2.5c ", u"2.6", u""}) {
+    writeFile(local / "data.vk", "copy");
+    LockedFile file;
+    ASSERT_TRUE(file.open(local / "data.vk"));
+    for (bool offline : {false, true}) {
+      server.calls.clear();
+      const UpdateOutcome update = check(headerWith(u"15.03.2025", version), local / "data.vk", file, offline);
+      EXPECT_EQ(update.check, UpdateCheck::NewVersion);
+      EXPECT_EQ(update.requiredVersion, version);
+      EXPECT_EQ(update.remoteChecked, !offline);
+      EXPECT_EQ(update.server, offline ? ServerList::NotChecked : ServerList::Same);
+      EXPECT_EQ(server.calls.empty(), offline) << "offline, nothing is asked of the server";
+      EXPECT_TRUE(server.downloads().empty()) << "the same folder: nothing downloaded";
+      EXPECT_EQ(readFile(local / "data.vk"), "copy");
+    }
+  }
+}
+
+TEST_F(RemoteLogic, TheStampIsComparedExactly) {
+  server.putFile("15032025/data.vk", encipher(PriceListText));
+  for (const char16_t* date : {u"15.03.2025 ", u"15.3.2025", u"", u"1503.2025", u"15.03.2025"}) {
+    SCOPED_TRACE(utf16ToUtf8(date));
+    writeFile(local / "data.vk", "copy");
+    LockedFile file;
+    ASSERT_TRUE(file.open(local / "data.vk"));
+    server.calls.clear();
+    const UpdateOutcome update = check(headerWith(date, u"2.5c"), local / "data.vk", file);
+    // Only a date whose stamp is the folder's name exactly is the same list;
+    // for any other the server's list is fetched.
+    const bool same = date == std::u16string_view(u"1503.2025") || date == std::u16string_view(u"15.03.2025");
+    EXPECT_EQ(update.check, same ? UpdateCheck::UpToDate : UpdateCheck::NewPriceList);
+    EXPECT_EQ(server.downloads().empty(), same);
+  }
+}
+
+// Whatever ends a first download, no data.vk (nor a part file) is left that
+// a later start would take for the local copy.
+struct FirstDownloadCase {
+  const char* label;
+  std::function<void(ftptest::FakeFtp&)> serve;
+  LocalCopy copy;
+  DownloadFailure failure;
+};
+
+TEST_F(RemoteLogic, AFailedFirstDownloadLeavesNothingBehind) {
+  auto listBreaking = [](FtpError error) {
+    return [error](ftptest::FakeFtp& f) {
+      f.putFile("15032025/data.vk", encipher(PriceListText));
+      f.brokenDownloads["15032025/data.vk"] = error;
+    };
+  };
+  const std::vector<FirstDownloadCase> cases = {
+      {"no folder in the listing",
+       [](ftptest::FakeFtp& f) {
+         f.putFile("data.vk", "a file, not a folder");
+         f.putFile("AVAIL001TXT", "x");
+       },
+       LocalCopy::ServerUnusable, DownloadFailure::None},
+      {"the listing fails", [](ftptest::FakeFtp& f) { f.listError = FtpError::Timeout; }, LocalCopy::ServerUnusable,
+       DownloadFailure::None},
+      {"no data.vk in the folder", [](ftptest::FakeFtp& f) { f.putFile("15032025/other.vk", "x"); },
+       LocalCopy::DownloadFailed, DownloadFailure::Refused},
+      {"refused midway", listBreaking(FtpError::Refused), LocalCopy::DownloadFailed, DownloadFailure::Refused},
+      {"login refused on the way", listBreaking(FtpError::Login), LocalCopy::DownloadFailed,
+       DownloadFailure::Refused},
+      {"TLS refused on the way", listBreaking(FtpError::Tls), LocalCopy::DownloadFailed, DownloadFailure::Refused},
+      {"stalled", listBreaking(FtpError::Timeout), LocalCopy::DownloadFailed, DownloadFailure::Interrupted},
+      {"connection lost", listBreaking(FtpError::Connect), LocalCopy::DownloadFailed, DownloadFailure::Interrupted},
+      {"cancelled", listBreaking(FtpError::Cancelled), LocalCopy::DownloadFailed, DownloadFailure::Interrupted},
+      {"short of its announced size", listBreaking(FtpError::Transfer), LocalCopy::DownloadFailed,
+       DownloadFailure::Invalid},
+      {"passed the limit midway", listBreaking(FtpError::TooLarge), LocalCopy::DownloadFailed,
+       DownloadFailure::TooLarge},
+  };
+  for (const FirstDownloadCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::FakeFtp fresh;
+    c.serve(fresh);
+    ScratchDir dir;
+    const LocalCopyOutcome outcome = ensureLocalPriceList(dir.path(), false, fresh, rules());
+    EXPECT_EQ(outcome.copy, c.copy);
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_TRUE(folderNames(dir.path()).empty());
+    EXPECT_EQ(fresh.calls.back(), "close") << "the connection is closed after the attempt";
+
+    // The remote check skips a server without a usable listing, as when
+    // offline.
+    if (c.copy != LocalCopy::ServerUnusable) continue;
+    writeFile(dir / "data.vk", "copy");
+    LockedFile file;
+    ASSERT_TRUE(file.open(dir / "data.vk"));
+    const UpdateOutcome update =
+        checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, fresh, rules(), file, dir / "data.vk");
+    EXPECT_EQ(update.check, UpdateCheck::UpToDate);
+    EXPECT_FALSE(update.remoteChecked);
+    EXPECT_EQ(readFile(dir / "data.vk"), "copy");
+  }
+}
+
+struct CutCase {
+  const char* label;
+  std::string served;
+  std::uint64_t maxBytes;
+  DownloadFailure failure;
+};
+
+// The transfer is complete as far as the wire goes; only the content tells.
+TEST_F(RemoteLogic, OnlyAWholePriceListBecomesTheCopy) {
+  const std::string whole = encipher(Text);
+  const std::vector<CutCase> cases = {
+      {"cut in the last section", whole.substr(0, whole.size() - 40), UINT64_MAX, DownloadFailure::Invalid},
+      {"last terminator without its line end", encipher(Text.substr(0, Text.size() - 2)), UINT64_MAX,
+       DownloadFailure::Invalid},
+      {"not a price list", std::string(200, 'x'), UINT64_MAX, DownloadFailure::Invalid},
+      {"empty", "", UINT64_MAX, DownloadFailure::Invalid},
+      {"one byte past the limit", whole, whole.size() - 1, DownloadFailure::TooLarge},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    server.putFile("15032025/data.vk", c.served);
+    const LocalCopyOutcome outcome = ensureLocalPriceList(local.path(), false, server, signedRules({}, c.maxBytes));
+    EXPECT_EQ(outcome.copy, LocalCopy::DownloadFailed);
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_TRUE(folderNames(local.path()).empty()) << "nothing kept, so the next start downloads again";
+  }
+  server.putFile("15032025/data.vk", whole);
+  EXPECT_EQ(ensureLocalPriceList(local.path(), false, server, signedRules({}, whole.size())).copy,
+            LocalCopy::Downloaded)
+      << "exactly the limit";
+  EXPECT_EQ(readFile(local / "data.vk"), whole);
+}
+
+struct SignatureCase {
+  const char* label;
+  bool flipListBit;
+  bool flipSignatureBit;
+  bool signatureOnServer;
+  bool otherKey;
+};
+
+TEST_F(RemoteLogic, TheSignatureFlow) {
+  const Signer agency;
+  const Signer stranger;
+  const std::string list = encipher(Text);
+  const std::vector<SignatureCase> cases = {
+      {"a bit flipped in the list", true, false, true, false},
+      {"a bit flipped in the signature", false, true, true, false},
+      {"no signature on the server", false, false, false, false},
+      {"signed with another key", false, false, true, true},
+  };
+  for (const SignatureCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::FakeFtp fresh;
+    std::string served = list;
+    std::string signature = (c.otherKey ? stranger : agency).sign(list);
+    if (c.flipListBit) served[served.size() / 2] = static_cast<char>(served[served.size() / 2] ^ 0x04);
+    if (c.flipSignatureBit) signature[10] = static_cast<char>(signature[10] ^ 0x01);
+    fresh.putFile("15032025/data.vk", served);
+    if (c.signatureOnServer) fresh.putFile("15032025/data.vk.sig", signature);
+    const LocalCopyOutcome outcome = ensureLocalPriceList(local.path(), false, fresh, signedRules(agency.key.publicKey));
+    EXPECT_EQ(outcome.copy, LocalCopy::DownloadFailed);
+    EXPECT_EQ(outcome.failure, DownloadFailure::NotAuthentic);
+    EXPECT_TRUE(folderNames(local.path()).empty());
+  }
+
+  // A signature that cannot be fetched for another reason says why.
+  server.putFile("15032025/data.vk", list);
+  server.putFile("15032025/data.vk.sig", agency.sign(list));
+  server.brokenDownloads["15032025/data.vk.sig"] = FtpError::Timeout;
+  EXPECT_EQ(ensureLocalPriceList(local.path(), false, server, signedRules(agency.key.publicKey)).failure,
+            DownloadFailure::Interrupted);
+  EXPECT_TRUE(folderNames(local.path()).empty());
+  // The list comes before its signature.
+  EXPECT_EQ(server.downloads(), (std::vector<std::string>{"15032025/data.vk", "15032025/data.vk.sig"}));
+
+  // The genuine pair: both kept, and every later start verifies them.
+  server.brokenDownloads.clear();
+  ASSERT_EQ(ensureLocalPriceList(local.path(), false, server, signedRules(agency.key.publicKey)).copy,
+            LocalCopy::Downloaded);
+  EXPECT_EQ(folderNames(local.path()), (std::vector<std::string>{"data.vk", "data.vk.sig"}));
+  LoadRules load;
+  load.publicKey = agency.key.publicKey;
+  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::None);
+  load.publicKey = stranger.key.publicKey;
+  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
+
+  // Altered on disk afterwards, or its signature gone: refused at start.
+  load.publicKey = agency.key.publicKey;
+  std::string altered = list;
+  altered[5] = static_cast<char>(altered[5] ^ 0x80);
+  writeFile(local / "data.vk", altered);
+  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
+  writeFile(local / "data.vk", list);
+  fs::remove(local / "data.vk.sig");
+  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
+  // Without a public key the program behaves as before.
+  EXPECT_EQ(loadPriceList(local / "data.vk", testKey()).failure, LoadFailure::None);
 }
 
 }  // namespace

@@ -267,50 +267,47 @@ TEST_F(HostileServer, ASilentServerEndsEveryOperation) {
 }
 
 // The availability file is read into memory up to a limit; a larger file is
-// not taken (the records and the stamp stay as they were) and is written
-// nowhere.
-TEST_F(HostileServer, AnAvailabilityFileBeyondTheLimitIsNotTaken) {
+// not taken (the records and the stamp stay as they were, so the next
+// refresh tries it again) and is written nowhere. The size the server
+// announces, and the bytes as they come, are held against the limit.
+TEST_F(HostileServer, AnAvailabilityFilePastALimitIsNotTaken) {
   ScratchDir root{"kalkulo-hostile-root"};
   std::string lines;
   while (lines.size() < 4096) lines += AvailabilityBytes;
-  writeFile(root / "SMALL001TXT", lines);
-  FtpServer server = FtpServer::pyftpdlib(root.path());
-  ASSERT_TRUE(server.running()) << server.log();
-
   struct LimitCase {
+    const char* label;
+    std::uintmax_t fileSize;  // lines, or a sparse file of this size
     std::size_t maxBytes;
     RefreshOutcome expected;
   };
-  for (const LimitCase& c : {LimitCase{lines.size() - 1, RefreshOutcome::DownloadFailed},
-                             LimitCase{lines.size(), RefreshOutcome::Replaced}}) {
-    SCOPED_TRACE(c.maxBytes);
+  const std::vector<LimitCase> cases = {
+      {"a byte past a limit", lines.size(), lines.size() - 1, RefreshOutcome::DownloadFailed},
+      {"exactly a limit", lines.size(), lines.size(), RefreshOutcome::Replaced},
+      {"one MiB past the program's limit", MaxAvailabilityBytes + 1024 * 1024, MaxAvailabilityBytes,
+       RefreshOutcome::DownloadFailed},
+  };
+  FtpServer server = FtpServer::pyftpdlib(root.path());
+  ASSERT_TRUE(server.running()) << server.log();
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(root / "AVAIL001TXT");
+    if (c.fileSize == lines.size()) {
+      writeFile(root / "AVAIL001TXT", lines);
+    } else {
+      writeFile(root / "AVAIL001TXT", AvailabilityBytes);
+      fs::resize_file(root / "AVAIL001TXT", c.fileSize);
+    }
     AvailabilityFeed feed;
     feed.records = decodeAvailability(AvailabilityBytes);
     feed.lastStamp = u"previous";
-    EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), c.maxBytes), c.expected);
     const bool taken = c.expected == RefreshOutcome::Replaced;
-    EXPECT_EQ(feed.lastStamp, taken ? u"SMALL001" : u"previous");
-    ASSERT_EQ(feed.records.size(), 1u);
-    EXPECT_EQ(feed.records[0].units.size(), taken ? lines.size() / AvailabilityBytes.size() : 1u);
+    for (int refresh = 0; refresh < (taken ? 1 : 2); ++refresh) {
+      EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits(), c.maxBytes), c.expected);
+      EXPECT_EQ(feed.lastStamp, taken ? u"AVAIL001" : u"previous");
+      ASSERT_EQ(feed.records.size(), 1u);
+      EXPECT_EQ(feed.records[0].units.size(), taken ? lines.size() / AvailabilityBytes.size() : 1u);
+    }
   }
-  expectOnlyIn({});
-}
-
-// The same at the program's own limit, with a sparse file one MiB past it.
-TEST_F(HostileServer, AnAvailabilityFilePastTheDefaultLimitIsNotTaken) {
-  ScratchDir root{"kalkulo-hostile-root"};
-  writeFile(root / "HUGE0001TXT", AvailabilityBytes);
-  fs::resize_file(root / "HUGE0001TXT", MaxAvailabilityBytes + 1024 * 1024);
-  FtpServer server = FtpServer::pyftpdlib(root.path());
-  ASSERT_TRUE(server.running()) << server.log();
-
-  AvailabilityFeed feed;
-  feed.records = decodeAvailability(AvailabilityBytes);
-  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), RefreshOutcome::DownloadFailed);
-  EXPECT_EQ(feed.records.size(), 1u);
-  EXPECT_TRUE(feed.lastStamp.empty());
-  // Not taken, so tried again (and refused again) by the next refresh.
-  EXPECT_EQ(refreshAvailability(server.endpoint(), feed, shortLimits()), RefreshOutcome::DownloadFailed);
   expectOnlyIn({});
 }
 
