@@ -279,7 +279,7 @@ std::u16string issueDateToday() { return fromQString(QDate::currentDate().toStri
 
 QString offerSheetFileName(const OfferSheet& sheet) {
   const SelectionState& s = sheet.context.selection;
-  return toQString(sheetFileName(s.resort, namedHouse(sheet.listing, sheet.offers, s), s.shift, u"pdf"));
+  return toQString(sheetFileName(s.resort, namedHouse(sheet.listing, sheet.offers, s), s.shift, PdfSuffix));
 }
 
 int paintOfferSheet(QPagedPaintDevice& device, const OfferSheet& sheet) {

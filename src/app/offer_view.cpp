@@ -246,7 +246,7 @@ void OfferView::saveSheet() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(toQString(PdfFilter));
-  dialog.setDefaultSuffix(QStringLiteral("pdf"));
+  dialog.setDefaultSuffix(toQString(PdfSuffix));
   dialog.setDirectory(saveFolder_);
   dialog.selectFile(offerSheetFileName(content));
   // The dialog asks before it names a file that exists.

@@ -23,6 +23,7 @@ inline constexpr std::u16string_view PrintCaption = u"\u0160tampaj ponudu...";
 inline constexpr std::u16string_view SaveCaption = u"Sa\u010Duvaj ponudu kao PDF...";
 inline constexpr std::u16string_view SaveDialogTitle = u"Sa\u010Duvaj ponudu kao PDF";
 inline constexpr std::u16string_view PdfFilter = u"PDF (*.pdf)";
+inline constexpr std::u16string_view PdfSuffix = u"pdf";  // of the offer sheet's file name
 
 // "Uporedi smene".
 inline constexpr std::u16string_view CompareCaptionText = u"Uporedi smene";
