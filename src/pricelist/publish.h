@@ -23,6 +23,12 @@ namespace kalkulo {
 inline constexpr std::string_view StagingPrefix = "kalkulo-publish-";
 inline constexpr std::string_view AsidePrefix = "kalkulo-replaced-";
 
+// A staging or set-aside folder of a publication: never a client's
+// price-list folder.
+inline bool isPublishingFolder(std::string_view name) {
+  return name.starts_with(StagingPrefix) || name.starts_with(AsidePrefix);
+}
+
 // The login directory as clients see it.
 struct ServerLayout {
   std::optional<std::string> chosen;      // the folder a client takes (choosePriceListFolder)

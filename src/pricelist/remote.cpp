@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "pricelist/calendar.h"
 #include "pricelist/load.h"
+#include "pricelist/publish.h"
 
 namespace kalkulo {
 
@@ -165,7 +166,7 @@ std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> list
   std::optional<FolderDate> newestDate;
   for (const ListEntry& entry : listing) {
     if (!entry.isFolder || entry.name == "." || entry.name == "..") continue;
-    if (!first) first = &entry;
+    if (!first && !isPublishingFolder(entry.name)) first = &entry;
     const std::optional<FolderDate> date = folderDate(entry.name);
     if (date && (!newestDate || *date > *newestDate)) {
       newest = &entry;

@@ -61,8 +61,9 @@ std::optional<FolderDate> folderDate(std::string_view name);
 // The price-list folder among the entries of the login directory's listing,
 // in the server's order: of the folders named with a date, the one with the
 // latest date; other names do not count then. When no folder is named with
-// a date, the first folder ("." and ".." never count). Nothing when the
-// listing holds no folder.
+// a date, the first folder ("." and ".." never count, nor the folders that
+// an interrupted publication leaves, isPublishingFolder). Nothing when the
+// listing holds no such folder.
 std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> listing);
 
 // Lists the login directory and chooses its price-list folder; nothing when
