@@ -71,6 +71,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KALKULO_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A server's certificate is verified against the system's authorities
+# (/etc/ssl/certs), which this package brings; the libraries' own
+# dependencies come from shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ca-certificates)
 # The window asks for Arial; Liberation Sans has its metrics.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
 include(CPack)

@@ -27,6 +27,7 @@ done
 echo "== control"
 dpkg-deb -f "$deb" Package Version Depends
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || { echo "Depends lacks the Qt libraries"; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -qw ca-certificates || { echo "Depends lacks ca-certificates"; exit 1; }
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
