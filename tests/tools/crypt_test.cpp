@@ -255,6 +255,34 @@ TEST_F(CryptToolTest, AnOutputThatIsNotARegularFileIsRefused) {
   EXPECT_EQ(readFile(dir_ / "cenovnik.txt"), PriceList);
 }
 
+// An input is read only when it is a regular file: a FIFO (which would
+// wait for a writer) or a device (which may never end) is refused at once,
+// by every command that reads a file.
+TEST_F(CryptToolTest, AnInputThatIsNotARegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    const char* input;
+    const char* reason;
+  } inputs[] = {
+      {"fifo", ": not a regular file (a FIFO, device or socket)\n"},
+      {"/dev/zero", ": not a regular file (a FIFO, device or socket)\n"},
+      {"folder", ": is a folder, not a file\n"},
+  };
+  for (const auto& in : inputs) {
+    for (const std::string& command : {"encrypt IN out.vk" + KeyArgs, "decrypt IN out.txt" + KeyArgs,
+                                      std::string("check IN --plain"), std::string("publish-availability IN")}) {
+      const std::string args = command.substr(0, command.find("IN")) + in.input + command.substr(command.find("IN") + 2);
+      SCOPED_TRACE(args);
+      const ToolRun r = run(args);
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.err, "kalkulo-tool: " + std::string(in.input) + in.reason);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.vk"));
+  EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
 TEST_F(CryptToolTest, KeygenSignAndVerify) {
   write("cenovnik.txt", PriceList);
   ASSERT_EQ(run("encrypt cenovnik.txt data.vk" + KeyArgs).exitCode, 0);

@@ -133,23 +133,27 @@ std::string describeSettingsError(const SettingsError& error, const std::filesys
   return "setting '" + error.setting + "' in settings file " + quoted(file) + " is not valid" + expected;
 }
 
-std::optional<std::string> readWholeFile(const std::string& file) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    std::cerr << "kalkulo-tool: " << file << ": is a folder, not a file\n";
-    return std::nullopt;
+std::optional<std::string> readWholeFile(const std::string& file, std::size_t maxBytes) {
+  std::string bytes;
+  switch (readRegularFile(file, maxBytes, bytes)) {
+    case FileError::None:
+      return bytes;
+    case FileError::Missing:
+    case FileError::Unreadable:
+      std::cerr << "kalkulo-tool: " << file << ": cannot open or read: " << std::strerror(errno) << "\n";
+      return std::nullopt;
+    case FileError::NotRegular: {
+      std::error_code ec;
+      std::cerr << "kalkulo-tool: " << file
+                << (std::filesystem::is_directory(file, ec) ? ": is a folder, not a file\n"
+                                                            : ": not a regular file (a FIFO, device or socket)\n");
+      return std::nullopt;
+    }
+    case FileError::TooLarge:
+      std::cerr << "kalkulo-tool: " << file << ": larger than " << maxBytes << " bytes, the most read here\n";
+      return std::nullopt;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << "kalkulo-tool: " << file << ": cannot open: " << std::strerror(errno) << "\n";
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << "kalkulo-tool: " << file << ": read error\n";
-    return std::nullopt;
-  }
-  return bytes;
+  return std::nullopt;
 }
 
 std::optional<Secret> readSecretFile(const std::string& file, std::size_t maxBytes) {

@@ -51,9 +51,14 @@ struct ResolvedKeys {
 // without a final full stop, to follow "kalkulo-tool: ".
 std::string describeSettingsError(const SettingsError& error, const std::filesystem::path& file);
 
-// The whole content of a file; on failure prints why on stderr and returns
-// nothing.
-std::optional<std::string> readWholeFile(const std::string& file);
+// The most that readWholeFile takes by default: more than any price list a
+// client accepts (pricelist/maxBytes) is meant to be.
+inline constexpr std::size_t MaxInputBytes = std::size_t{1} << 30;
+
+// The whole content of a regular file of at most maxBytes; a folder, FIFO or
+// device is refused at once, never waited on. On failure prints why on
+// stderr and returns nothing.
+std::optional<std::string> readWholeFile(const std::string& file, std::size_t maxBytes = MaxInputBytes);
 
 // A file that holds a secret (a key): a regular file of at most maxBytes,
 // read into one buffer that nothing copies. A file that other users may read
