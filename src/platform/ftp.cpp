@@ -149,13 +149,22 @@ FtpError errorOf(CURLcode code, const Receiver* receiver, bool cancelled) {
   }
 }
 
+// The SHA-256 of the certificate's DER.
+std::optional<std::array<std::uint8_t, 32>> certificateDigest(X509* certificate) {
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int length = 0;
+  if (certificate == nullptr || X509_digest(certificate, EVP_sha256(), digest.data(), &length) != 1 ||
+      length != digest.size()) {
+    return std::nullopt;
+  }
+  return digest;
+}
+
 // Accepts exactly the certificate whose SHA-256 is the pinned fingerprint,
 // in place of the usual chain verification.
-bool matchesFingerprint(X509* certificate, const std::array<std::uint8_t, 32>& expected) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  return certificate != nullptr && X509_digest(certificate, EVP_sha256(), digest, &length) == 1 &&
-         length == expected.size() && CRYPTO_memcmp(digest, expected.data(), length) == 0;
+bool matchesFingerprint(const std::optional<std::array<std::uint8_t, 32>>& digest,
+                        const std::array<std::uint8_t, 32>& expected) {
+  return digest && CRYPTO_memcmp(digest->data(), expected.data(), expected.size()) == 0;
 }
 
 // The chain against the system's authorities, and the host name (or
@@ -191,6 +200,7 @@ struct TlsTrust {
   bool learn = false;                // trust on first use: accept and remember what the server shows
   bool learned = false;              // known was learned and is not yet remembered in the file
   bool keyRefused = false;           // the last handshake showed other than the known server
+  TlsPeer peer;                      // what the first handshake since the connection was made showed
 };
 
 // Called by OpenSSL in place of its verification of the server's
@@ -200,14 +210,28 @@ int verifyServer(X509_STORE_CTX* store, void* data) noexcept {
   auto* trust = static_cast<TlsTrust*>(data);
   X509* certificate = X509_STORE_CTX_get0_cert(store);
   try {
+    const std::optional<std::array<std::uint8_t, 32>> digest = certificateDigest(certificate);
+    std::optional<std::string> key = publicKeyPin(certificate);
+    // The data connections' handshakes show the same server; the first one
+    // since the connection was made is what the peer was taken as.
+    const bool first = trust->peer.state == TlsState::Plain || trust->peer.state == TlsState::Refused;
+    if (first) trust->peer = TlsPeer{TlsState::Refused, digest, key.value_or("")};
     std::optional<KnownServer> shown;
+    TlsState state = TlsState::Refused;
     if (trust->fingerprint != nullptr) {
-      if (matchesFingerprint(certificate, *trust->fingerprint)) shown = KnownServer{};
+      if (matchesFingerprint(digest, *trust->fingerprint)) {
+        shown = KnownServer{};
+        state = TlsState::Fingerprint;
+      }
     } else if (verifiesForHost(store, trust->host)) {
       shown = KnownServer{true, {}};
-    } else if (std::optional<std::string> key = publicKeyPin(certificate)) {
+      state = TlsState::Verified;
+    } else if (key) {
       const bool knownKey = trust->known && !trust->known->verified && trust->known->key == *key;
-      if (knownKey || trust->learn) shown = KnownServer{false, std::move(*key)};
+      if (knownKey || trust->learn) {
+        shown = KnownServer{false, std::move(*key)};
+        state = knownKey ? TlsState::KnownKey : TlsState::FirstUse;
+      }
     }
     if (shown) {
       if (trust->learn) {
@@ -215,6 +239,7 @@ int verifyServer(X509_STORE_CTX* store, void* data) noexcept {
         trust->learn = false;
         trust->learned = true;
       }
+      if (first) trust->peer.state = state;
       X509_STORE_CTX_set_error(store, X509_V_OK);
       return 1;
     }
@@ -575,6 +600,7 @@ FtpConnection::~FtpConnection() = default;
 bool FtpConnection::connect() {
   if (!impl_) return false;
   impl_->release();
+  impl_->trust.peer = {};
   // Login and PWD, no transfer.
   if (!impl_->prepare(ftpUrl(impl_->endpoint, ""))) return false;
   if (curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L) != CURLE_OK) {
@@ -688,6 +714,8 @@ void FtpConnection::close() {
 FtpError FtpConnection::lastError() const { return impl_ ? impl_->error : FtpError::Connect; }
 
 TlsRefusal FtpConnection::tlsRefusal() const { return impl_ ? impl_->refusal : TlsRefusal::None; }
+
+TlsPeer FtpConnection::tlsPeer() const { return impl_ ? impl_->trust.peer : TlsPeer{}; }
 
 void FtpConnection::cancel() {
   if (impl_) impl_->cancel->cancel();

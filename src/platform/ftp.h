@@ -69,6 +69,25 @@ enum class TlsRefusal {
   KnownServers,     // the file of known servers cannot be read or written
 };
 
+// How the connection's TLS was taken, as its handshake showed it.
+enum class TlsState {
+  Plain,        // no handshake: plain FTP
+  Verified,     // the certificate verifies against the system's authorities and names the host
+  Fingerprint,  // the certificate is the one of tlsFingerprint
+  KnownKey,     // the certificate does not verify; its key is the remembered one
+  FirstUse,     // the certificate does not verify; its key was trusted on first use (and remembered)
+  Refused,      // the handshake showed a certificate that was refused (tlsRefusal() tells why)
+};
+
+// What the server's TLS handshake showed: how it was taken and, when it
+// showed a certificate (accepted or refused), that certificate's SHA-256
+// and its public key.
+struct TlsPeer {
+  TlsState state = TlsState::Plain;
+  std::optional<std::array<std::uint8_t, 32>> certificateSha256;  // of its DER, as tlsFingerprint holds it
+  std::string keyPin;  // "sha256//<base64>" of its public key, as the file of known servers holds it
+};
+
 // Stops transfers from another thread. Every operation of every connection
 // made with limits that hold this token fails with Cancelled, the one running
 // now within milliseconds (a name lookup included), and every later one at
@@ -207,6 +226,9 @@ class FtpConnection final : public FtpReader {
   FtpError lastError() const override;
   // For FtpError::Tls: why.
   TlsRefusal tlsRefusal() const;
+  // What the TLS handshake of the connection made by the last connect()
+  // (or the first operation since) showed.
+  TlsPeer tlsPeer() const;
 
   // Makes the running operation, and every later one, fail with Cancelled
   // (the token of the limits, or the connection's own).

@@ -3,15 +3,20 @@
 // vsftpd; what they leave is read back with the client's own code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "availability/refresh.h"
 #include "platform/crypto.h"
+#include "platform/known_servers.h"
 #include "platform/signature.h"
 #include "platform/text.h"
 #include "pricelist/header.h"
@@ -19,6 +24,7 @@
 #include "pricelist/remote.h"
 #include "support/ftp_server.h"
 #include "support/generated_pricelist.h"
+#include "support/tcp_forwarder.h"
 #include "support/tool_run.h"
 
 namespace kalkulo {
@@ -309,6 +315,7 @@ TEST_P(Publish, StatusTellsWhatAClientSees) {
       "signature verified with publicKey", "list date: 15.03.2026",
       "availability: raspolozivost.TXT, " + std::to_string(sampleAvailability().size()) + " bytes, modified ",
       " 189 records for 14 shifts",
+      "tls: setting off; plain FTP, not enciphered (the password goes to the server in the clear)\n",
       "a client would work: yes"};
   for (const std::string& line : lines) {
     EXPECT_NE(status.out.find(line), std::string::npos) << line << "\n" << status.out;
@@ -322,6 +329,136 @@ TEST_P(Publish, StatusTellsWhatAClientSees) {
   EXPECT_EQ(status.exitCode, 1);
   EXPECT_NE(status.out.find("a client would work: no"), std::string::npos) << status.out;
   EXPECT_NE(status.err.find("signature data.vk.sig is missing or does not verify"), std::string::npos) << status.err;
+}
+
+// The tool against a self-signed TLS server, reached through one address
+// that a man in the middle can point elsewhere: the key is trusted on first
+// use and remembered in the file of known servers that the program keeps
+// for this settings file (beside it), and another key is refused by every
+// command that connects.
+class ToolTrust : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = FtpServer::serve("127.0.0.1", root.path(), true, certificates.path());
+    ASSERT_TRUE(server.running()) << server.log();
+    forwarder = std::make_unique<ftptest::TcpForwarder>(server.port());
+    ASSERT_TRUE(forwarder->running());
+    writeSettings("tls=try");
+    // A list and an availability file that a client takes.
+    writeFile(work / "cenovnik.txt", sampleList("15.03.2026"));
+    writeFile(work / "raspolozivost.TXT", sampleAvailability());
+    fs::create_directories(root / "15032026");
+    ASSERT_EQ(tool({"encrypt", "cenovnik.txt", (root / "15032026" / "data.vk").string()}).exitCode, 0);
+    writeFile(root / "raspolozivost.TXT", sampleAvailability());
+  }
+
+  void writeSettings(const std::string& tlsLine) {
+    writeFile(work / "kalkulo.ini", "[ftp]\nhost=127.0.0.1:" + std::to_string(forwarder->port()) + "\nuser=" +
+                                         ftptest::TestUser + "\npassword=" + ftptest::TestPassword + "\n" + tlsLine +
+                                         "\n\n[pricelist]\nkey=" + KeyHex + "\niv=" + IvHex +
+                                         "\n\n[agency]\nwebHost=www.veluna.example\n");
+  }
+  ToolRun tool(std::vector<std::string> args) {
+    args.push_back("--config");
+    args.push_back((work / "kalkulo.ini").string());
+    return runTool(args, work.path());
+  }
+  std::string serverName() const { return "127.0.0.1:" + std::to_string(forwarder->port()); }
+  fs::path knownServers() const { return work / KnownServersFileName; }
+  std::string rememberedKey() const {
+    const auto servers = readKnownServers(knownServers());
+    return servers && servers->contains(serverName()) ? servers->at(serverName()).key : "";
+  }
+  // The certificate's SHA-256 from the server's log, as "AB:CD:...".
+  static std::string fingerprintOf(const FtpServer& tls) {
+    std::smatch match;
+    const std::string log = tls.log();
+    if (!std::regex_search(log, match, std::regex("FINGERPRINT ([0-9a-f]{64})"))) return "";
+    std::string text;
+    for (std::size_t i = 0; i < 64; i += 2) {
+      text += (i == 0 ? "" : ":") + match[1].str().substr(i, 2);
+    }
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+  }
+
+  ScratchDir root{"kalkulo-trust-root"};
+  ScratchDir work{"kalkulo-trust-work"};
+  ScratchDir certificates{"kalkulo-trust-cert"};
+  FtpServer server;
+  std::unique_ptr<ftptest::TcpForwarder> forwarder;
+};
+
+TEST_F(ToolTrust, StatusShowsHowTlsWasTakenAndTheServersCertificateAndKey) {
+  const std::string certificate =
+      "certificate SHA-256: " + fingerprintOf(server) + " (the form of ftp/tlsFingerprint)\n";
+  ToolRun status = tool({"status"});
+  ASSERT_EQ(status.exitCode, 0) << status.out << status.err;
+  const std::string key = rememberedKey();
+  ASSERT_TRUE(key.starts_with("sha256//")) << "remembered on first use: " << key;
+  const std::string keyLine = "server key: " + key + " (the form of the file of known servers)\n";
+  const struct {
+    const char* label;
+    std::string tlsLine;
+    std::string shown;
+  } cases[] = {
+      {"first use was remembered: a known server", "tls=try",
+       "tls: setting try; TLS, a known server: the certificate does not verify, its key is the one remembered in '" +
+           knownServers().string() + "'\n"},
+      {"the pinned certificate", "tlsFingerprint=" + fingerprintOf(server),
+       "tls: setting tlsFingerprint; TLS, the certificate is the one of ftp/tlsFingerprint\n"},
+  };
+  EXPECT_NE(status.out.find("tls: setting try; TLS, trusted on first use: the certificate does not verify, its key is "
+                            "now remembered in '" + knownServers().string() + "'\n"),
+            std::string::npos)
+      << status.out;
+  EXPECT_NE(status.out.find(certificate + keyLine), std::string::npos) << status.out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeSettings(c.tlsLine);
+    status = tool({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
+    EXPECT_NE(status.out.find(c.shown + certificate + keyLine), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("a client would work: yes"), std::string::npos) << status.out;
+  }
+}
+
+TEST_F(ToolTrust, AnotherKeyIsRefusedByEveryCommandNamingTheServerAndHowToAcceptIt) {
+  ASSERT_EQ(tool({"status"}).exitCode, 0);
+  const std::string first = rememberedKey();
+  ASSERT_FALSE(first.empty());
+
+  ScratchDir otherCertificate{"kalkulo-trust-cert2"};
+  FtpServer other = FtpServer::serve("127.0.0.1", root.path(), true, otherCertificate.path());
+  ASSERT_TRUE(other.running()) << other.log();
+  forwarder->retarget(other.port());
+  const std::string reason =
+      "cannot log in: the server '" + serverName() + "' showed another key than the one remembered in '" +
+      knownServers().string() +
+      "', and its certificate does not verify: someone on the network may be posing as it; the connection was "
+      "ended before the password was sent. If the change is expected (the server's administrator can confirm it), "
+      "delete the line '" + serverName() + "' from '" + knownServers().string() + "' and run again";
+
+  const ToolRun status = tool({"status"});
+  EXPECT_EQ(status.exitCode, 1);
+  EXPECT_NE(status.out.find("tls: setting try; refused\ncertificate SHA-256: " + fingerprintOf(other)),
+            std::string::npos)
+      << status.out;
+  EXPECT_EQ(status.out.find(first), std::string::npos) << "the key shown is the new one\n" << status.out;
+  EXPECT_EQ(status.err, "kalkulo-tool: " + reason + "\n");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"publish", "cenovnik.txt"},
+        std::vector<std::string>{"publish-availability", "raspolozivost.TXT"}}) {
+    const ToolRun r = tool(command);
+    EXPECT_EQ(r.exitCode, 1) << command[0];
+    EXPECT_NE(r.err.find("kalkulo-tool: " + reason + "; nothing published\n"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(rememberedKey(), first) << "the remembered key stays";
+  EXPECT_EQ(folderNames(root.path()), (std::vector<std::string>{"15032026", "raspolozivost.TXT"}));
+
+  fs::remove(knownServers());  // the staff accept the new key
+  EXPECT_EQ(tool({"status"}).exitCode, 0);
+  EXPECT_NE(rememberedKey(), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Publish, ::testing::Values(Server::Pyftpdlib, Server::Vsftpd), serverName);

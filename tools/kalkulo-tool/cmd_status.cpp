@@ -1,7 +1,13 @@
 // status: what a client sees on the agency's FTP server now, read with the
 // client's own code: the folder it takes, the list in it, the availability
-// file. Exit 0 when a client would work, 1 with the reasons otherwise.
+// file; and how the connection's TLS was taken, with the server's
+// certificate and key. Exit 0 when a client would work, 1 with the reasons
+// otherwise.
 #include <stdlib.h>
+
+#include <array>
+#include <cctype>
+#include <cstdint>
 
 #include <filesystem>
 #include <iostream>
@@ -14,6 +20,7 @@
 #include "commands.h"
 #include "common.h"
 #include "platform/ftp.h"
+#include "platform/hex.h"
 #include "platform/signature.h"
 #include "platform/text.h"
 #include "pricelist/header.h"
@@ -39,6 +46,37 @@ const char* tlsSetting(FtpTls tls) {
       return "try";
     case FtpTls::Required:
       return "required";
+  }
+  return "?";
+}
+
+// The certificate's SHA-256 as tlsFingerprint takes it (and as
+// "openssl x509 -noout -fingerprint -sha256" prints it).
+std::string fingerprintText(const std::array<std::uint8_t, 32>& digest) {
+  std::string text;
+  for (const char c : toHex(digest)) {
+    if (!text.empty() && text.size() % 3 == 2) text += ':';
+    text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// How the connection's TLS was taken, in words.
+std::string tlsStateText(const TlsPeer& peer, const FtpEndpoint& endpoint) {
+  const std::string file = "'" + endpoint.knownServers.string() + "'";
+  switch (peer.state) {
+    case TlsState::Plain:
+      return "plain FTP, not enciphered (the password goes to the server in the clear)";
+    case TlsState::Verified:
+      return "TLS, the certificate verifies against the system's authorities for " + endpoint.host;
+    case TlsState::Fingerprint:
+      return "TLS, the certificate is the one of ftp/tlsFingerprint";
+    case TlsState::KnownKey:
+      return "TLS, a known server: the certificate does not verify, its key is the one remembered in " + file;
+    case TlsState::FirstUse:
+      return "TLS, trusted on first use: the certificate does not verify, its key is now remembered in " + file;
+    case TlsState::Refused:
+      return "refused";
   }
   return "?";
 }
@@ -170,10 +208,19 @@ int runStatus(const StatusOptions& options) {
   if (!settings) return ExitBadInput;
   Report report;
   report.line("server", serverName(settings->ftp) + " as " + settings->ftp.user);
-  report.line("tls", std::string("setting ") + tlsSetting(settings->ftp.tls));
   FtpConnection ftp(settings->ftp);
-  if (!ftp.connect()) {
-    report.problem("cannot log in: " + describeFtpError(ftp.lastError()));
+  const bool connected = ftp.connect();
+  const TlsPeer peer = ftp.tlsPeer();
+  const std::string setting = settings->ftp.tlsFingerprint ? "tlsFingerprint" : tlsSetting(settings->ftp.tls);
+  report.line("tls", "setting " + setting + "; " +
+                         (connected || peer.state != TlsState::Plain ? tlsStateText(peer, settings->ftp)
+                                                                      : std::string("no connection")));
+  if (peer.certificateSha256) {
+    report.line("certificate SHA-256", fingerprintText(*peer.certificateSha256) + " (the form of ftp/tlsFingerprint)");
+    report.line("server key", peer.keyPin + " (the form of the file of known servers)");
+  }
+  if (!connected) {
+    report.problem("cannot log in: " + describeConnectFailure(ftp, settings->ftp));
     return report.finish();
   }
   const std::optional<std::string> listing = ftp.list();

@@ -15,6 +15,7 @@
 #include <utf8.h>
 
 #include "platform/files.h"
+#include "platform/known_servers.h"
 #include "platform/locations.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -387,6 +388,15 @@ std::optional<Settings> loadToolSettings(const std::string& config) {
     std::cerr << "kalkulo-tool: " << describeSettingsError(result.error, *locations.settingsFile) << "\n";
     return std::nullopt;
   }
+  // The servers that have spoken TLS are those the program remembers for
+  // this settings file, beside its local copy: staff and program on one
+  // machine trust the same key.
+  if (std::error_code ec; locations.makeDataFolder && !makePrivateFolder(locations.dataFolder, ec)) {
+    std::cerr << "kalkulo-tool: cannot make the folder " << quoted(locations.dataFolder)
+              << " for the file of known servers: " << ec.message() << "\n";
+    return std::nullopt;
+  }
+  result.settings->ftp.knownServers = locations.dataFolder / KnownServersFileName;
   return std::move(result.settings);
 }
 
@@ -416,9 +426,31 @@ std::string describeFtpError(FtpError error) {
   return "unknown error";
 }
 
-std::string serverName(const FtpEndpoint& endpoint) {
-  const bool v6 = endpoint.host.find(':') != std::string::npos;
-  return (v6 ? "[" + endpoint.host + "]" : endpoint.host) + ":" + std::to_string(endpoint.port);
+std::string serverName(const FtpEndpoint& endpoint) { return ftpServerName(endpoint); }
+
+std::string describeConnectFailure(const FtpConnection& ftp, const FtpEndpoint& endpoint) {
+  if (ftp.lastError() != FtpError::Tls) return describeFtpError(ftp.lastError());
+  const std::string server = "'" + ftpServerName(endpoint) + "'";
+  const std::string file = quoted(endpoint.knownServers);
+  const std::string toAccept = " If the change is expected (the server's administrator can confirm it), delete the "
+                               "line " + server + " from " + file + " and run again";
+  switch (ftp.tlsRefusal()) {
+    case TlsRefusal::KeyChanged:
+      return "the server " + server + " showed another key than the one remembered in " + file +
+             ", and its certificate does not verify: someone on the network may be posing as it; the connection "
+             "was ended before the password was sent." + toAccept;
+    case TlsRefusal::NoLongerOffered:
+      return "the server " + server + " has spoken TLS before and now does not offer it: someone on the network "
+             "may be stripping it; the connection was ended before the password was sent." + toAccept;
+    case TlsRefusal::KnownServers:
+      return "the file of known servers " + file + " cannot be read or written (it must be a regular file of this "
+             "user that only they can write); no connection to " + server + " was made";
+    case TlsRefusal::None:
+    case TlsRefusal::Failed:
+      break;
+  }
+  return "TLS with " + server + " failed: the server does not offer it, or its certificate was refused "
+         "(settings 'ftp/tls' and 'ftp/tlsFingerprint')";
 }
 
 void printStep(const std::string& text) { std::cout << text << std::endl; }
@@ -426,7 +458,7 @@ void printStep(const std::string& text) { std::cout << text << std::endl; }
 std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEndpoint& endpoint) {
   printStep("connecting to " + serverName(endpoint) + " as " + endpoint.user);
   if (!ftp.connect()) {
-    std::cerr << "kalkulo-tool: cannot log in: " << describeFtpError(ftp.lastError()) << "; nothing published\n";
+    std::cerr << "kalkulo-tool: cannot log in: " << describeConnectFailure(ftp, endpoint) << "; nothing published\n";
     return std::nullopt;
   }
   const std::optional<std::string> listing = ftp.list();

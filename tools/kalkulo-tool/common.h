@@ -100,7 +100,9 @@ std::optional<std::u16string> readPriceListText(const std::string& file, bool pl
 bool checkPlainText(const std::string& file, const std::string& text);
 
 // The whole settings file (server, account, keys) that --config names, or
-// the one found as the program finds it; on failure prints why on stderr.
+// the one found as the program finds it, with the file of known servers
+// that the program keeps for it (beside its local copy); on failure prints
+// why on stderr.
 std::optional<Settings> loadToolSettings(const std::string& config);
 
 // Why an FTP operation failed, in words, to follow "...: ".
@@ -108,6 +110,10 @@ std::string describeFtpError(FtpError error);
 
 // host:port as the settings name the server.
 std::string serverName(const FtpEndpoint& endpoint);
+
+// Why ftp's connect() failed, in words, to follow "...: "; a refused TLS
+// names the server and, for a changed key, how to accept the new one.
+std::string describeConnectFailure(const FtpConnection& ftp, const FtpEndpoint& endpoint);
 
 // Prints one step of a publication, as it is done.
 void printStep(const std::string& text);
