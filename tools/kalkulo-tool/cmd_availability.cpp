@@ -94,9 +94,7 @@ int runPublishAvailability(const AvailabilityOptions& options) {
 
   // Under a name that clients do not take, then renamed into place.
   const std::string part = name + ".part";
-  printStep("uploading " + part + " (" + std::to_string(bytes->size()) + " bytes)");
-  if (!ftp.upload(part, *bytes)) {
-    std::cerr << "kalkulo-tool: cannot upload " << part << ": " << describeFtpError(ftp.lastError()) << "\n";
+  if (!uploadWithReport(ftp, part, *bytes)) {
     if (ftp.deleteFile(part)) {
       std::cerr << "kalkulo-tool: the server is as it was before; nothing published\n";
     } else {
@@ -113,15 +111,9 @@ int runPublishAvailability(const AvailabilityOptions& options) {
     std::cerr << "kalkulo-tool: nothing published\n";
     return ExitBadInput;
   }
-  bool allRemoved = true;
-  for (const std::string& file : old) {
-    printStep("removing the old file " + file);
-    if (!ftp.deleteFile(file)) {
-      allRemoved = false;
-      std::cerr << "kalkulo-tool: cannot remove " << file << ": " << describeFtpError(ftp.lastError())
-                << "; clients that list it before " << name << " keep reading it: remove it by hand\n";
-    }
-  }
+  const bool allRemoved = removeEach(
+      ftp, old, "removing the old file ", [&ftp](const std::string& file) { return ftp.deleteFile(file); },
+      "clients that list it before " + name + " keep reading it: remove it by hand");
   ftp.close();
 
   printStep("checking as a client: fetching the availability file a client would take");

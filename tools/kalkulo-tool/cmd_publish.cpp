@@ -41,9 +41,6 @@ struct PublishOptions {
   bool dryRun = false;
 };
 
-// Uploads at least this large show their progress.
-constexpr std::size_t ProgressFrom = std::size_t{1} << 20;
-
 std::string_view asText(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -89,20 +86,7 @@ class Publication {
   }
 
   bool upload(const std::string& name, std::string_view bytes) {
-    const std::string path = plan_.stagingFolder + "/" + name;
-    printStep("uploading " + name + " (" + std::to_string(bytes.size()) + " bytes)");
-    int shown = 0;
-    const auto progress = [&](std::uint64_t sent) {
-      if (bytes.size() < ProgressFrom) return;
-      const int percent = static_cast<int>(sent * 100 / bytes.size());
-      if (percent / 10 > shown / 10) {
-        shown = percent;
-        std::cout << "  " << name << ": " << percent << "% (" << sent / 1024 << " of " << bytes.size() / 1024
-                  << " KiB)" << std::endl;
-      }
-    };
-    if (!ftp_.upload(path, bytes, progress)) return fail("cannot upload " + path);
-    return true;
+    return uploadWithReport(ftp_, plan_.stagingFolder + "/" + name, bytes);
   }
 
   bool placeIntoFolder() {
@@ -348,15 +332,9 @@ int runPublish(const PublishOptions& options) {
   publication.finish();
 
   // 5. Old folders.
-  bool allRemoved = true;
-  for (const std::string& name : toRemove) {
-    printStep("removing " + name);
-    if (!removeRemoteFolder(ftp, name)) {
-      allRemoved = false;
-      Publication::warn("cannot remove " + name + " (" + describeFtpError(ftp.lastError()) +
-                        "); clients take the newest folder, so it does no harm; remove it by hand");
-    }
-  }
+  const bool allRemoved = removeEach(
+      ftp, toRemove, "removing ", [&ftp](const std::string& name) { return removeRemoteFolder(ftp, name); },
+      "clients take the newest folder, so it does no harm; remove it by hand");
   ftp.close();
   printStep("published: clients take folder " + plan.folder + " (" + utf16ToUtf8(header.priceListDate) +
        ") at their next start" + (allRemoved ? "" : "; see above for what is left"));

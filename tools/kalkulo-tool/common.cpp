@@ -455,6 +455,40 @@ std::string describeConnectFailure(const FtpConnection& ftp, const FtpEndpoint& 
 
 void printStep(const std::string& text) { std::cout << text << std::endl; }
 
+bool uploadWithReport(FtpConnection& ftp, const std::string& remotePath, std::string_view bytes) {
+  // Uploads at least this large show their progress.
+  constexpr std::size_t ProgressFrom = std::size_t{1} << 20;
+  const std::string name = remotePath.substr(remotePath.rfind('/') + 1);
+  printStep("uploading " + name + " (" + std::to_string(bytes.size()) + " bytes)");
+  int shown = 0;
+  const auto progress = [&](std::uint64_t sent) {
+    if (bytes.size() < ProgressFrom) return;
+    const int percent = static_cast<int>(sent * 100 / bytes.size());
+    if (percent / 10 > shown / 10) {
+      shown = percent;
+      std::cout << "  " << name << ": " << percent << "% (" << sent / 1024 << " of " << bytes.size() / 1024
+                << " KiB)" << std::endl;
+    }
+  };
+  if (ftp.upload(remotePath, bytes, progress)) return true;
+  std::cerr << "kalkulo-tool: cannot upload " << remotePath << ": " << describeFtpError(ftp.lastError()) << "\n";
+  return false;
+}
+
+bool removeEach(FtpConnection& ftp, const std::vector<std::string>& names, const std::string& step,
+                const std::function<bool(const std::string&)>& remove, const std::string& consequence) {
+  bool allRemoved = true;
+  for (const std::string& name : names) {
+    printStep(step + name);
+    if (!remove(name)) {
+      allRemoved = false;
+      std::cerr << "kalkulo-tool: cannot remove " << name << " (" << describeFtpError(ftp.lastError()) << "); "
+                << consequence << "\n";
+    }
+  }
+  return allRemoved;
+}
+
 std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEndpoint& endpoint) {
   printStep("connecting to " + serverName(endpoint) + " as " + endpoint.user);
   if (!ftp.connect()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -122,6 +123,18 @@ void printStep(const std::string& text);
 // publication; nothing after a message on stderr that says nothing was
 // published.
 std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEndpoint& endpoint);
+
+// Uploads bytes to remotePath, printing the step "uploading NAME (N bytes)"
+// (NAME: the path's last part) and, for an upload of 1 MiB or more, its
+// progress at every tenth; false after "cannot upload PATH: why" on stderr.
+bool uploadWithReport(FtpConnection& ftp, const std::string& remotePath, std::string_view bytes);
+
+// Removes each of names with remove, printing the step (step followed by the
+// name) as it goes; one that cannot be removed is reported on stderr as
+// "cannot remove NAME (why); consequence", and the rest go on. True when
+// every one was removed.
+bool removeEach(FtpConnection& ftp, const std::vector<std::string>& names, const std::string& step,
+                const std::function<bool(const std::string&)>& remove, const std::string& consequence);
 
 // Writes wide text as UTF-8.
 void printUtf8(std::ostream& out, std::u16string_view text);
