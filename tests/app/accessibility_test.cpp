@@ -30,8 +30,7 @@ TEST(AccessibilityTest, AssistiveTechnologyReadsEveryControlByItsName) {
       "/usr/bin/python3 " + shellQuoted(KALKULO_ATSPI_SCRIPT) + " kalkulo; code=$?; "
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit $code";
   const std::string command = "cd " + shellQuoted(work.path().string()) +
-                              " && env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS "
-                              "timeout 150 xvfb-run -a -s '-screen 0 1920x1080x24' dbus-run-session -- sh -c " +
+                              " && " + apptest::onDisplay("--size 1920x1080 --seconds 150 --dbus") + " sh -c " +
                               shellQuoted(script) + " 2>&1";
   const apptest::ShellRun run = apptest::runShell(command);
   const std::string& output = run.output;

@@ -150,6 +150,10 @@ std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
+std::string onDisplay(const std::string& options) {
+  return shellQuoted(KALKULO_ON_DISPLAY) + " " + options + " --";
+}
+
 ShellRun runShell(const std::string& command) {
   ShellRun run;
   FILE* pipe = popen(command.c_str(), "r");

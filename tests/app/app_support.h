@@ -107,4 +107,9 @@ struct ShellRun {
 };
 ShellRun runShell(const std::string& command);
 
+// The start of a shell command that runs the words after it on an X display
+// of its own: tests/app/on_display with options (such as "--size 1024x768
+// --window-manager"), then "--".
+std::string onDisplay(const std::string& options);
+
 }  // namespace kalkulo::apptest

@@ -30,7 +30,7 @@ TEST(SmokeTest, TheProgramUnderXvfbListsOffersWithItsTitle) {
 
   const std::filesystem::path shot = work / "window.png";
   const std::string command = "cd " + shellQuoted(work.path().string()) +
-                              " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                              " && " + apptest::onDisplay("--size 1280x1024 --seconds 120") + " " +
                               shellQuoted(KALKULO_SCREENSHOT_PROGRAM) + " " + shellQuoted(shot.string()) + " 2>&1";
   const apptest::ShellRun run = apptest::runShell(command);
   const std::string& output = run.output;
@@ -76,7 +76,7 @@ TEST(SmokeTest, TheProgramAnswersAKeyPressWhileTheServerStalls) {
       "[ -n \"$w\" ] && xdotool windowfocus \"$w\" key --window \"$w\" space; sleep 0.5; n=$((n+1)); done; "
       "wait $pid; code=$?; cat \"$out\"; rm -f \"$out\"; echo \"exit $code\"";
   const std::string command = "cd " + shellQuoted(work.path().string()) +
-                              " && env -u QT_QPA_PLATFORM timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " +
+                              " && " + apptest::onDisplay("--size 1280x1024 --seconds 120") + " sh -c " +
                               shellQuoted(script) + " 2>&1";
   const auto start = std::chrono::steady_clock::now();
   const std::string output = apptest::runShell(command).output;
