@@ -205,8 +205,6 @@ TEST_F(OfferViewTest, AfterARecalculationTheHighlightCoversTheWholeLine) {
 TEST_F(OfferViewTest, ShiftF10AndTheMenuKeyOpenTheContextMenuAtTheCurrentLine) {
   CopyFixture f;
   view().show(f.listing, f.context.selection, f.list);
-  activate();
-  tree().setFocus();
   tree().setCurrentItem(tree().topLevelItem(1));
   const QRect line = tree().visualItemRect(tree().topLevelItem(1));
   for (const QKeyCombination key : {Qt::SHIFT | Qt::Key_F10, QKeyCombination(Qt::Key_Menu)}) {
@@ -218,6 +216,12 @@ TEST_F(OfferViewTest, ShiftF10AndTheMenuKeyOpenTheContextMenuAtTheCurrentLine) {
       copyEnabled = menu->actions().value(0)->isEnabled();
       menu->close();
     });
+    // Each key goes to an active window whose tree has the focus (the
+    // offscreen platform does not always give the activation back to the
+    // window when a menu closes).
+    activate();
+    tree().setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &tree(); }, 5000));
     QTest::keyClick(&tree(), key.key(), key.keyboardModifiers());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.seen(); }, 5000));
     // Below the current line, which stays current.
