@@ -351,8 +351,9 @@ class SettingsReader {
 };
 
 void readCipher(SettingsReader& reader, Settings& settings) {
-  for (auto [setting, block] : {std::pair{"pricelist/key", &settings.cipher.key}, std::pair{"pricelist/iv", &settings.cipher.iv}}) {
-    reader.required(setting, [block](std::string_view text) { return parseHex(text, *block); });
+  for (auto [setting, block] :
+       {std::pair{"pricelist/key", &settings.cipher.key}, std::pair{"pricelist/iv", &settings.cipher.iv}}) {
+    reader.required(setting, [target = block](std::string_view text) { return parseHex(text, *target); });
   }
   reader.optional("pricelist/publicKey", [&settings](std::string_view text) {
     settings.publicKey = parsePublicKey(text);
