@@ -13,6 +13,11 @@ namespace kalkulo {
 
 using AesBlock = std::array<std::uint8_t, 16>;
 
+// The bytes of a text, as the cipher and the signature take them.
+inline std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 // The key and the IV, wiped when the holder is destroyed. Pass it by
 // reference: every copy is one more place that holds the key.
 struct CipherKey {

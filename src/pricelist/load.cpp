@@ -97,9 +97,9 @@ LoadFailure decodePriceListFrom(const ReadAt& read, std::uint64_t size, const Ci
 }
 
 LoadFailure decodePriceList(std::string_view cipherBytes, const CipherKey& key, std::u16string& text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(cipherBytes.data());
+  const std::span<const std::uint8_t> bytes = bytesOf(cipherBytes);
   const auto inMemory = [bytes](std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>&) {
-    return std::span<const std::uint8_t>(bytes + offset, length);
+    return bytes.subspan(offset, length);
   };
   return decodePieces(inMemory, cipherBytes.size(), key, text, DecodePieceBytes);
 }
@@ -129,8 +129,7 @@ bool verifyPriceListSignature(std::string_view bytes, const std::filesystem::pat
   // refused at once, never waited on.
   std::string signature;
   if (readRegularFile(signatureFile, SignatureBytes{}.size(), signature) != FileError::None) return false;
-  return verifySignature(key, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                         {reinterpret_cast<const std::uint8_t*>(signature.data()), signature.size()});
+  return verifySignature(key, bytesOf(bytes), bytesOf(signature));
 }
 
 LoadedPriceList loadPriceList(const std::filesystem::path& file, const CipherKey& key, const LoadRules& rules) {

@@ -39,10 +39,6 @@ DownloadFailure failureOf(FtpError error) {
   return DownloadFailure::Interrupted;
 }
 
-std::span<const std::uint8_t> bytesOf(std::string_view bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-}
-
 // A downloaded price list that passed every check, in part files beside the
 // local copy, with its header.
 struct FetchedList {

@@ -94,10 +94,6 @@ bool sameFile(const std::string& in, const std::string& out) {
   return fs::equivalent(in, out, ec) && !ec;
 }
 
-std::span<const std::uint8_t> asBytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 int runEncrypt(const CryptOptions& options) {
   if (sameFile(options.in, options.out)) {
     std::cerr << "kalkulo-tool: " << options.out << " is the input file; choose another output name\n";
@@ -114,7 +110,7 @@ int runEncrypt(const CryptOptions& options) {
   if (!keys) {
     return ExitBadInput;
   }
-  const std::vector<std::uint8_t> cipher = encryptCts(asBytes(*text), keys->cipher);
+  const std::vector<std::uint8_t> cipher = encryptCts(bytesOf(*text), keys->cipher);
   if (cipher.size() != text->size()) {
     std::cerr << "kalkulo-tool: the cipher library failed\n";
     return ExitBadInput;
@@ -135,7 +131,7 @@ int runDecrypt(const CryptOptions& options) {
   if (!keys || !checkFileSignature(options.in, *cipher, keys->publicKey)) {
     return ExitBadInput;
   }
-  const std::vector<std::uint8_t> plain = decryptCts(asBytes(*cipher), keys->cipher);
+  const std::vector<std::uint8_t> plain = decryptCts(bytesOf(*cipher), keys->cipher);
   if (plain.size() != cipher->size()) {
     std::cerr << "kalkulo-tool: the cipher library failed; nothing was decoded\n";
     return ExitBadInput;
@@ -200,7 +196,7 @@ int runSign(const SignOptions& options) {
     case PrivateKeyProblem::None:
       break;
   }
-  const std::optional<SignatureBytes> signature = signBytes(*privatePem, asBytes(*bytes));
+  const std::optional<SignatureBytes> signature = signBytes(*privatePem, bytesOf(*bytes));
   if (!signature) {
     std::cerr << "kalkulo-tool: the cipher library failed; nothing was signed\n";
     return ExitBadInput;

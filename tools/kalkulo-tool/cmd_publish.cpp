@@ -240,7 +240,7 @@ int runPublish(const PublishOptions& options) {
 
   // 2. Encipher and sign.
   const std::vector<std::uint8_t> cipher =
-      encryptCts({reinterpret_cast<const std::uint8_t*>(text->data()), text->size()}, settings->cipher);
+      encryptCts(bytesOf(*text), settings->cipher);
   if (cipher.size() != text->size()) {
     std::cerr << "kalkulo-tool: the cipher library failed\n";
     return ExitBadInput;
