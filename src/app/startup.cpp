@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-
 #include "app/compare_view.h"
 #include "app/messages.h"
 #include "app/offer_view.h"
@@ -151,7 +150,7 @@ int Startup::run() {
       return endProgram();
     }
   }
-  const PriceListHeader header = header_;
+  const PriceListHeader& header = header_;
   if (loaded_.failure != LoadFailure::None) {
     // A window closed meanwhile ends the program without a message.
     if (window_->isVisible()) showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure));

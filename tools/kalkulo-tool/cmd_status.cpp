@@ -207,7 +207,7 @@ int runStatus(const StatusOptions& options) {
   const std::optional<Settings> settings = loadToolSettings(options.config);
   if (!settings) return ExitBadInput;
   Report report;
-  report.line("server", serverName(settings->ftp) + " as " + settings->ftp.user);
+  report.line("server", ftpServerName(settings->ftp) + " as " + settings->ftp.user);
   FtpConnection ftp(settings->ftp);
   const bool connected = ftp.connect();
   const TlsPeer peer = ftp.tlsPeer();

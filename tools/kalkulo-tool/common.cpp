@@ -426,8 +426,6 @@ std::string describeFtpError(FtpError error) {
   return "unknown error";
 }
 
-std::string serverName(const FtpEndpoint& endpoint) { return ftpServerName(endpoint); }
-
 std::string describeConnectFailure(const FtpConnection& ftp, const FtpEndpoint& endpoint) {
   if (ftp.lastError() != FtpError::Tls) return describeFtpError(ftp.lastError());
   const std::string server = "'" + ftpServerName(endpoint) + "'";
@@ -490,7 +488,7 @@ bool removeEach(FtpConnection& ftp, const std::vector<std::string>& names, const
 }
 
 std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEndpoint& endpoint) {
-  printStep("connecting to " + serverName(endpoint) + " as " + endpoint.user);
+  printStep("connecting to " + ftpServerName(endpoint) + " as " + endpoint.user);
   if (!ftp.connect()) {
     std::cerr << "kalkulo-tool: cannot log in: " << describeConnectFailure(ftp, endpoint) << "; nothing published\n";
     return std::nullopt;

@@ -109,9 +109,6 @@ std::optional<Settings> loadToolSettings(const std::string& config);
 // Why an FTP operation failed, in words, to follow "...: ".
 std::string describeFtpError(FtpError error);
 
-// host:port as the settings name the server.
-std::string serverName(const FtpEndpoint& endpoint);
-
 // Why ftp's connect() failed, in words, to follow "...: "; a refused TLS
 // names the server and, for a changed key, how to accept the new one.
 std::string describeConnectFailure(const FtpConnection& ftp, const FtpEndpoint& endpoint);
