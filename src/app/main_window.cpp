@@ -9,7 +9,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <chrono>
 #include <QStyleFactory>
+#include <QWindow>
 
 #include "app/artwork.h"
 #include "app/offer_view.h"
@@ -19,6 +21,12 @@
 namespace kalkulo {
 
 namespace {
+
+// How the window settles after it is first shown: checked every tick, for
+// 10 ticks after its frame is first seen, or 50 when it never gets one.
+constexpr auto SettlingTick = std::chrono::milliseconds(100);
+constexpr int SettledTicks = 10;
+constexpr int UnframedTicks = 50;
 
 template <typename W>
 W* place(QWidget* parent, const char* name, int x, int y, int w, int h, const QFont* font) {
@@ -300,16 +308,35 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (placed_) return;
   placed_ = true;
   fitToScreen();
+  settling_ = new QTimer(this);
+  settling_->setInterval(SettlingTick);
+  connect(settling_, &QTimer::timeout, this, &MainWindow::settlingTick);
+  settling_->start();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  // A window manager frames the window only after it is shown: the first
-  // time its frame is known, the whole frame is fitted to the screen.
-  if (placed_ && !framed_ && frameGeometry() != geometry()) {
-    framed_ = true;
-    fitToScreen();
-  }
+  fitWhileSettling();
+}
+
+QMargins MainWindow::windowFrame() const {
+  // The native window's, which is read again when the window manager
+  // changes the frame; the widget's own record of it can lag behind.
+  const QWindow* native = windowHandle();
+  return native ? native->frameMargins() : QMargins();
+}
+
+void MainWindow::fitWhileSettling() {
+  if (settling_ && settling_->isActive() && !windowFrame().isNull()) fitToScreen();
+}
+
+void MainWindow::settlingTick() {
+  ++settlingTicks_;
+  if (framedAtTick_ < 0 && !windowFrame().isNull()) framedAtTick_ = settlingTicks_;
+  fitWhileSettling();
+  // Without a window manager's frame the first fit stands.
+  const bool settled = framedAtTick_ >= 0 ? settlingTicks_ - framedAtTick_ >= SettledTicks : settlingTicks_ >= UnframedTicks;
+  if (settled) settling_->stop();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -321,16 +348,14 @@ void MainWindow::fitToScreen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
   const QRect available = screen->availableGeometry();
-  const QRect frame = frameGeometry();
-  const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
-                         frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+  const QMargins frame = windowFrame();
   // A screen smaller than the window: the window as large as the screen
   // allows, its client area scrolling inside it.
-  const QSize size = clientSize_.boundedTo(available.size().shrunkBy(margins)).expandedTo(QSize(1, 1));
+  const QSize size = clientSize_.boundedTo(available.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
   if (size != this->size()) setFixedSize(size);
-  const QSize outer = size.grownBy(margins);
-  const QPoint at = placeOnScreen(frame.topLeft(), outer, available);
-  if (at != frame.topLeft()) move(at);
+  const QPoint corner = geometry().topLeft() - QPoint(frame.left(), frame.top());
+  const QPoint at = placeOnScreen(corner, size.grownBy(frame), available);
+  if (at != corner) setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

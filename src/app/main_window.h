@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/fonts.h"
@@ -90,8 +91,8 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // When the window is first shown, and again when a window manager has
-  // framed it: if the frame reaches past the available screen area, the
+  // When the window is first shown, and again while a window manager
+  // frames it: if the frame reaches past the available screen area, the
   // window moves inside it, and on a screen too small for it the window
   // shrinks to the screen and its client area scrolls.
   void showEvent(QShowEvent* event) override;
@@ -100,12 +101,25 @@ class MainWindow : public QWidget {
 
  private:
   void fitToScreen();
+  // The window manager's frame around the window (none while it has none).
+  QMargins windowFrame() const;
+  // While the window settles after it is first shown: once it has a
+  // frame, the frame is fitted to the screen.
+  void fitWhileSettling();
+  void settlingTick();
+
+  // Ticks while the window settles: a window manager frames the window
+  // after it is shown, may frame it without moving it (no event tells of
+  // the frame then) and may pass over a move asked while it frames, so the
+  // fit is checked for a while after the frame is first seen.
+  QTimer* settling_ = nullptr;
+  int settlingTicks_ = 0;
+  int framedAtTick_ = -1;
 
   QSize clientSize_;
   QScrollArea* scrollClient_ = nullptr;
   QWidget* client_ = nullptr;
   bool placed_ = false;
-  bool framed_ = false;
 };
 
 // Where a window of the given outer size goes: at wanted when it fits the

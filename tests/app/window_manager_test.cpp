@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -89,6 +90,30 @@ TEST(UnderAWindowManager, TheWholeFrameIsOnA1024x768Screen) {
   EXPECT_EQ(shown.x.client.size(), QSize(970, 600));
   EXPECT_TRUE(FramedWindow::screen().contains(shown.x.frame()))
       << "frame " << text(shown.x.frame()) << " on " << text(FramedWindow::screen());
+}
+
+TEST(UnderAWindowManager, EveryControlCanBeScrolledOntoAn800x600Screen) {
+  apptest::qtApp();
+  ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 600));
+  FramedWindow shown;
+  ASSERT_TRUE(shown.exposed);
+  const QRect screen = FramedWindow::screen();
+  ASSERT_GT(shown.x.extents.top(), 0) << "not framed by a window manager";
+  ASSERT_TRUE(screen.contains(shown.x.frame())) << "frame " << text(shown.x.frame()) << " on " << text(screen);
+  MainWindow& w = *shown.filled.window;
+  QScrollArea& scroll = *w.scrollClient();
+  const QRect view(scroll.viewport()->mapTo(&w, QPoint(0, 0)) + shown.x.client.topLeft(), scroll.viewport()->size());
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           w.comboAdults, w.comboChildren6to12, w.comboChildrenUnder6, w.buttonTransport, w.comboDeparture,
+           w.comboResort, w.comboHouse, w.comboMonth, w.comboShift, w.textDisclaimer, w.textStatus}) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    scroll.ensureWidgetVisible(control, 0, 0);
+    // Where the control is on the screen: its place in the window from the
+    // window's client origin as the X server has it.
+    const QRect at(control->mapTo(&w, QPoint(0, 0)) + shown.x.client.topLeft(), control->size());
+    EXPECT_TRUE(view.contains(at)) << text(at) << " outside the view " << text(view);
+    EXPECT_TRUE(screen.contains(at)) << text(at) << " off the screen " << text(screen);
+  }
 }
 
 }  // namespace
