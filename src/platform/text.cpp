@@ -160,14 +160,17 @@ Converted convertUtf8(const unsigned char* const begin, const unsigned char* con
 
 const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
-// Converts utf8 onto the end of out; see convertUtf8.
+// Converts utf8 onto the end of out; see convertUtf8. The new units are
+// written in place, not over zeros written first.
 template <bool StopAtZero>
 Converted appendConverted(std::string_view utf8, std::u16string& out, bool& skipping, bool final) {
   const std::size_t old = out.size();
-  out.resize(old + utf8.size());
-  const Converted done =
-      convertUtf8<StopAtZero>(bytesOf(utf8), bytesOf(utf8) + utf8.size(), out.data() + old, skipping, final);
-  out.resize(old + done.units);
+  Converted done;
+  // The operation is given at least the size asked for; it writes no further.
+  out.resize_and_overwrite(old + utf8.size(), [&](char16_t* data, std::size_t) {
+    done = convertUtf8<StopAtZero>(bytesOf(utf8), bytesOf(utf8) + utf8.size(), data + old, skipping, final);
+    return old + done.units;
+  });
   return done;
 }
 

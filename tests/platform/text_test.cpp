@@ -295,6 +295,32 @@ TEST(Utf8ToUtf16, AsTheLibraryAtChunkAndPieceBoundaries) {
   }
 }
 
+// Text converted onto a string's end keeps what the string held, whether the
+// string grows for it or already has the room; the units written are all the
+// string holds after it.
+TEST(Utf8ToUtf16, AppendingKeepsTheTextBefore) {
+  const std::u16string before[] = {u"", u"kept", std::u16string(100, u'k') + u"č"};
+  const std::string added[] = {"", "a", "Sve ku\xC4\x87" "e \xE2\x82\xAC \xF0\x9F\x98\x80 \xFF", std::string(40, 'x')};
+  for (const std::u16string& start : before) {
+    for (const std::string_view utf8 : added) {
+      for (const std::size_t room : {std::size_t{0}, std::size_t{1000}}) {
+        std::u16string text = start;
+        text.reserve(room);
+        appendUtf8AsUtf16(utf8, text);
+        EXPECT_EQ(text, start + libraryConversion(utf8)) << testing::PrintToString(utf8) << " room " << room;
+
+        std::u16string pieces = start;
+        pieces.reserve(room);
+        Utf8ToUtf16Appender appender(pieces);
+        appender.append(utf8.substr(0, utf8.size() / 2));
+        appender.append(utf8.substr(utf8.size() / 2));
+        appender.finish();
+        EXPECT_EQ(pieces, text) << testing::PrintToString(utf8) << " room " << room;
+      }
+    }
+  }
+}
+
 // Random bytes, mostly ASCII with every kind of first and continuation byte
 // among them, whole and cut at random places.
 TEST(Utf8ToUtf16, RandomBytesAsTheLibrary) {
