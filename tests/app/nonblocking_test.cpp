@@ -140,12 +140,20 @@ TEST_F(NonBlockingTest, ClosingTheWindowDuringTheUpdateCheckEndsAtOnce) {
   settingsFor(server);
   localCopy(apptest::sampleWithHeader("datum cenovnika,2025.03.15,x,2.6,y,2026,,"));  // another version, too
   bool looped = false;
+  // Closed once the server holds the listing (or after 10 s, failing).
   steps.onShown = [&](MainWindow& w) {
-    QTimer::singleShot(500, &w, [&] {
+    auto* poll = new QTimer(&w);
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    QObject::connect(poll, &QTimer::timeout, &w, [&, poll, giveUp] {
+      const bool holding = server.waitUntilHolding(std::chrono::milliseconds(0));
+      if (!holding && Clock::now() < giveUp) return;
+      poll->stop();
+      EXPECT_TRUE(holding) << "the update check never listed";
       EXPECT_TRUE(w.isVisible());
       closed = Clock::now();
       w.close();
     });
+    poll->start(20);
   };
   steps.onLoop = [&](MainWindow&, EventLoop&) { looped = true; };
   EXPECT_EQ(run(), 0);

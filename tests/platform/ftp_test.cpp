@@ -370,8 +370,9 @@ TEST(FtpCancel, EndsAWaitingOperationFromAnotherThread) {
     }
 
     const auto start = std::chrono::steady_clock::now();
-    std::thread canceller([&limits] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Cancels once the server holds the operation (or after 10 s).
+    std::thread canceller([&limits, &server] {
+      server.waitUntilHolding(std::chrono::seconds(10));
       limits.cancel->cancel();
     });
     bool ok = true;

@@ -32,6 +32,8 @@ LISTING = (
 
 
 def sleep_forever():
+    # The tests that end a held operation wait for this line in the log.
+    print("HOLDING", flush=True)
     while True:
         time.sleep(3600)
 

@@ -219,6 +219,15 @@ FtpEndpoint FtpServer::endpoint() const {
 
 std::string FtpServer::log() const { return logFile_.empty() ? std::string() : readFile(logFile_); }
 
+bool FtpServer::waitUntilHolding(std::chrono::milliseconds within) const {
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (log().find("HOLDING") == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void FtpServer::stop() {
   if (pid_ > 0) {
     ::kill(-pid_, SIGTERM);

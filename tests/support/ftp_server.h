@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -77,6 +78,9 @@ class FtpServer {
   FtpEndpoint endpoint() const;
   // What the server printed so far.
   std::string log() const;
+  // A misbehaving() server: waits until it holds an operation that it never
+  // answers; false when within passes first.
+  bool waitUntilHolding(std::chrono::milliseconds within) const;
   void stop();
 
  private:
