@@ -39,12 +39,12 @@ void AvailabilityStatusLine::setOffline() { show(AvailabilityStatus::State::Offl
 
 void AvailabilityStatusLine::refreshStarted() { show(AvailabilityStatus::State::Running); }
 
-void AvailabilityStatusLine::refreshEnded(RefreshOutcome outcome) {
+void AvailabilityStatusLine::refreshEnded(RefreshOutcome outcome, const QDateTime& readAt) {
   using State = AvailabilityStatus::State;
   switch (outcome) {
     case RefreshOutcome::Replaced:
     case RefreshOutcome::Kept:
-      status_.lastRefreshed = clock_();
+      status_.lastRefreshed = readAt.isValid() ? readAt : clock_();
       show(State::Refreshed);
       return;
     case RefreshOutcome::NoFile:

@@ -37,7 +37,9 @@ class AvailabilityStatusLine : public QObject {
 
   void setOffline();
   void refreshStarted();
-  void refreshEnded(RefreshOutcome outcome);
+  // readAt: when the refresh read the server (a refresh that ended a while
+  // before it is shown); now by the clock when not given.
+  void refreshEnded(RefreshOutcome outcome, const QDateTime& readAt = {});
 
   const AvailabilityStatus& status() const { return status_; }
   // A refresh has read the availability from the server at some time.

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <utility>
+
 #include "app/compare_view.h"
 #include "app/messages.h"
 #include "app/offer_view.h"
@@ -54,8 +56,10 @@ int Startup::run() {
   removeStaleDownloads(directory_);
 
   // Every connection from here on is made with the limits of the jobs, so
-  // that ending the program stops it.
+  // that ending the program stops it. The availability refreshes have a
+  // worker of their own.
   jobs_ = std::make_unique<BackgroundJobs>();
+  refreshJobs_ = std::make_unique<BackgroundJobs>();
   const FtpLimits limits = jobs_->limits(limits_);
 
   // FTP connection test: without it the program goes on with its local copy.
@@ -71,20 +75,18 @@ int Startup::run() {
   if (offline_) {
     wait.dismiss();
     showMessage(nullptr, MessageKind::Notice, offlineNoticeFor(ftp.lastError(), ftp.tlsRefusal(), settings_->ftp));
+  } else {
+    // The first availability refresh runs beside the rest of start-up, so
+    // that the first listing need not wait for it.
+    beginFirstRefresh();
   }
 
-  // Local copy. Nothing uses the start-up connection afterwards (the update
-  // check and the availability refresh open their own): it is closed there
-  // too, since its goodbye waits for the server.
+  // Local copy. The start-up connection stays open for the update check
+  // (a download closes it; the check then logs in again).
   const DownloadRules rules{settings_->cipher, settings_->maxPriceListBytes, settings_->publicKey};
   const std::optional<LocalCopyOutcome> outcome = wait.run<LocalCopyOutcome>(
       StartupStep::Downloading,
-      [this, &ftp, &rules] {
-        const LocalCopyOutcome result = ensureLocalPriceList(directory_, offline_, ftp, rules);
-        ftp.close();
-        return result;
-      },
-      &ftp);
+      [this, &ftp, &rules] { return ensureLocalPriceList(directory_, offline_, ftp, rules); }, &ftp);
   wait.dismiss();
   if (!outcome) return endProgram();  // the user cancelled; nothing was left behind
   const LocalCopyOutcome& copy = *outcome;
@@ -161,12 +163,14 @@ int Startup::run() {
   window_->setWindowTitle(toQString(windowTitle(fromQString(window_->windowTitle()), header)));
 
   // Update checks: another price list on the server, another program version,
-  // on the worker while the window answers; then, there too, the price
-  // model, unless the program is to end (this thread does not touch it
-  // meanwhile).
-  const std::optional<UpdateOutcome> update = jobs_->wait<UpdateOutcome>([this, &header, &rules, limits] {
-    const UpdateOutcome checked = checkForUpdates(header, offline_, settings_->ftp, rules, loaded_.file,
-                                                  directory_ / PriceListFileName, limits);
+  // on the worker while the window answers, on the start-up connection,
+  // which is closed there (its goodbye waits for the server); then, there
+  // too, the price model, unless the program is to end (this thread does not
+  // touch it meanwhile).
+  const std::optional<UpdateOutcome> update = jobs_->wait<UpdateOutcome>([this, &header, &rules] {
+    const UpdateOutcome checked =
+        checkForUpdates(header, offline_, *ftp_, rules, loaded_.file, directory_ / PriceListFileName);
+    ftp_->close();
     if (checked.check == UpdateCheck::UpToDate && !jobs_->cancelled()) {
       priceList_ = buildPriceList(loaded_.text);
       priceList_.priceListYear = header.priceListYear;
@@ -215,39 +219,71 @@ void Startup::buildWindow() {
   window_->setInitialControlStates(selection_);
   window_->offerView->setWebHost(utf8ToUtf16(settings_->webHost));
   QObject::connect(window_.get(), &MainWindow::closeRequested, jobs_.get(), &BackgroundJobs::cancel);
+  QObject::connect(window_.get(), &MainWindow::closeRequested, refreshJobs_.get(), &BackgroundJobs::cancel);
+}
+
+void Startup::beginFirstRefresh() {
+  firstRefreshRunning_ = refreshJobs_->start<Refreshed>(
+      [endpoint = settings_->ftp, limits = refreshJobs_->limits(limits_)] {
+        AvailabilityFeed feed;
+        const RefreshOutcome outcome = refreshAvailability(endpoint, feed, limits);
+        return Refreshed{outcome, std::move(feed), QDateTime::currentDateTime()};
+      },
+      [this](Refreshed result) {
+        firstRefreshRunning_ = false;
+        if (firstRefreshFinished_) {
+          applyRefresh(std::move(result), std::exchange(firstRefreshFinished_, {}));
+        } else {
+          firstRefresh_ = std::move(result);
+        }
+      });
 }
 
 void Startup::startRefresh(std::function<void()> finished) {
-  struct Refreshed {
-    RefreshOutcome outcome = RefreshOutcome::Unreachable;
-    AvailabilityFeed feed;
+  const auto begun = [this] {
+    status_->refreshStarted();
+    if (observer_) observer_->availabilityRefreshStarted(*window_);
   };
+  // The first refresh began before the loop: its result, now or when it
+  // comes.
+  if (firstRefresh_) {
+    begun();
+    applyRefresh(*std::exchange(firstRefresh_, std::nullopt), finished);
+    return;
+  }
+  if (firstRefreshRunning_) {
+    begun();
+    firstRefreshFinished_ = std::move(finished);
+    return;
+  }
   // The job works on its own copies; the records change here, on the
   // window's thread, and only when a new file was read whole.
   AvailabilityFeed feed;
   feed.lastStamp = availability_.lastStamp;
-  const bool started = jobs_->start<Refreshed>(
-      [endpoint = settings_->ftp, limits = jobs_->limits(limits_), feed = std::move(feed)]() mutable {
+  const bool started = refreshJobs_->start<Refreshed>(
+      [endpoint = settings_->ftp, limits = refreshJobs_->limits(limits_), feed = std::move(feed)]() mutable {
         const RefreshOutcome outcome = refreshAvailability(endpoint, feed, limits);
-        return Refreshed{outcome, std::move(feed)};
+        return Refreshed{outcome, std::move(feed), QDateTime::currentDateTime()};
       },
-      [this, finished](Refreshed result) {
-        if (result.outcome == RefreshOutcome::Replaced) availability_ = std::move(result.feed);
-        status_->refreshEnded(result.outcome);
-        loop_->setAvailabilityRead(status_->availabilityRead());
-        finished();
-      });
+      [this, finished](Refreshed result) { applyRefresh(std::move(result), finished); });
   if (started) {
-    status_->refreshStarted();
-    if (observer_) observer_->availabilityRefreshStarted(*window_);
+    begun();
   } else {
     loop_->setAvailabilityRead(status_->availabilityRead());
     finished();  // the worker is busy: this refresh is left out
   }
 }
 
+void Startup::applyRefresh(Refreshed result, const std::function<void()>& finished) {
+  if (result.outcome == RefreshOutcome::Replaced) availability_ = std::move(result.feed);
+  status_->refreshEnded(result.outcome, result.readAt);
+  loop_->setAvailabilityRead(status_->availabilityRead());
+  finished();
+}
+
 int Startup::endProgram() {
   // First the network work, which may use what follows.
+  refreshJobs_.reset();
   jobs_.reset();
   loop_.reset();
   window_.reset();

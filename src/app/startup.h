@@ -10,13 +10,18 @@
 // step takes long, and can end the program; the main window is built while
 // the connection is tested, and once shown it shows that it waits for the
 // price list, answers input and can be closed at any time, which cancels the
-// transfer.
+// transfer. The start-up connection stays open for the update check. The
+// availability refreshes run on a worker of their own; the first begins as
+// soon as the connection test has succeeded, and the event loop's first
+// refresh takes its result (waiting for it when it is still running).
 //
 // Every message that stops the program, and the end of the event loop, lead
 // to endProgram; the exit code is 0 on every path.
 #pragma once
 
+#include <QDateTime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,9 +81,21 @@ class Startup {
   // code.
   int endProgram();
 
-  // One availability refresh on the worker; the records are applied, and
-  // finished called, on the window's thread.
+  // What one availability refresh brought, and when it ended.
+  struct Refreshed {
+    RefreshOutcome outcome = RefreshOutcome::Unreachable;
+    AvailabilityFeed feed;
+    QDateTime readAt;
+  };
+
+  // The first availability refresh, begun on its worker before the event
+  // loop runs; its result waits for the loop's first refresh.
+  void beginFirstRefresh();
+  // One availability refresh, for the event loop: the first takes the
+  // result of beginFirstRefresh, later ones run on the worker. The records
+  // are applied, and finished called, on the window's thread.
   void startRefresh(std::function<void()> finished);
+  void applyRefresh(Refreshed result, const std::function<void()>& finished);
   // The main window, built and set up but not shown.
   void buildWindow();
 
@@ -91,6 +108,12 @@ class Startup {
   // The network work; created before and released before everything that
   // its jobs use.
   std::unique_ptr<BackgroundJobs> jobs_;
+  std::unique_ptr<BackgroundJobs> refreshJobs_;  // the availability refreshes
+  // The first refresh: running, or ended before the loop asked for it; and
+  // the loop's finished while the loop waits for it.
+  bool firstRefreshRunning_ = false;
+  std::optional<Refreshed> firstRefresh_;
+  std::function<void()> firstRefreshFinished_;
   std::unique_ptr<FtpConnection> ftp_;
   bool offline_ = false;
   std::unique_ptr<MainWindow> window_;

@@ -212,7 +212,7 @@ namespace {
 void compareWithServer(const PriceListHeader& header, FtpReader& ftp, const DownloadRules& rules,
                        LockedFile& localFile, const fs::path& localCopy, UpdateOutcome& outcome) {
   // A server that cannot be reached or read now is skipped, as when offline.
-  if (!ftp.connect()) return;
+  // The listing logs in unless the connection is open already.
   const std::optional<std::string> folder = findPriceListFolder(ftp);
   if (!folder) return;
   outcome.remoteChecked = true;

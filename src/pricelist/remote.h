@@ -20,7 +20,7 @@
 //   NotAuthentic while online: recoverSignedCopy, then loadPriceList again;
 //                 when it cannot recover, say what the server must hold, end.
 //   ... applyHeader ...
-//   UpdateOutcome u = checkForUpdates(header, offline, settings.ftp, rules, loaded.file, dir / PriceListFileName);
+//   UpdateOutcome u = checkForUpdates(header, offline, ftp, rules, loaded.file, dir / PriceListFileName);
 //   NewPriceList: show the new-price-list notice (naming both dates when
 //                 u.older), end.
 //   NotFetched, Misdated: tell the user once, go on with the local copy.
@@ -154,7 +154,9 @@ struct UpdateOutcome {
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,
                               const DownloadRules& rules, LockedFile& localFile,
                               const std::filesystem::path& localCopy, const FtpLimits& limits = {});
-// The same on a connection of the caller's (opened here, not closed).
+// The same on a connection of the caller's: one that is open already (the
+// start-up connection) is used as it is, a closed one is opened; it is not
+// closed here.
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, FtpReader& connection,
                               const DownloadRules& rules, LockedFile& localFile,
                               const std::filesystem::path& localCopy);

@@ -93,6 +93,10 @@ TEST(AvailabilityStatusLineTest, TextsColoursAndIconOfEveryState) {
       {"20 minutes later: stale", [&] { now = now.addSecs(60), line.update(); },
        u"Raspoloživost je zastarela: poslednji put osvežena u 14:42", true},
       {"offline", [&] { line.setOffline(); }, u"Rad bez veze sa serverom: raspoloživost se ne prikazuje", true},
+      // The first refresh runs beside start-up and is shown when the loop
+      // asks for it: at the time it read the server.
+      {"read before it is shown", [&] { line.refreshEnded(RefreshOutcome::Replaced, now.addSecs(-90)); },
+       u"Raspoloživost osvežena u 15:00", false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.label);

@@ -24,7 +24,8 @@ class CloseDuringLookup : public StartupObserver {
   Clock::time_point closed;
   void eventLoopEntered(MainWindow& window, EventLoop&) override {
     // From here on the server's name is not answered: the first refresh
-    // (50 ms after loop entry) waits in its lookup.
+    // began before the loop, so the next one (its period shortened below)
+    // waits in its lookup.
     stalledlookup::stallFromNow();
     QTimer::singleShot(0, &window, [this, &window] {
       stalled = QTest::qWaitFor([] { return stalledlookup::waiting() > 0; }, 10000);
@@ -55,6 +56,7 @@ TEST(NameLookup, ClosingDuringAStalledLookupEndsAtOnce) {
   apptest::MessageAnswerer answerer;
   CloseDuringLookup steps;
   Startup startup(work.path(), &steps);
+  startup.setLoopTiming(LoopTiming{100, FirstListingWaitMs});
   EXPECT_EQ(startup.run(), 0);
   const auto ended = Clock::now();
   finished.set_value();

@@ -119,6 +119,33 @@ TEST_F(StartupTest, FirstStartOnlineDownloadsTheCopyAndListsOffers) {
   EXPECT_EQ(watcher.title, Title);
 }
 
+// The start-up connection serves the update check too: a first start, whose
+// download closes it, logs in again for the check; a start with a local copy
+// logs in only for the connection test and the first availability refresh.
+TEST_F(StartupTest, TheUpdateCheckUsesTheStartupConnection) {
+  serve();
+  auto logins = [this] {
+    const std::string log = server.log();
+    int count = 0;
+    for (std::size_t at = log.find("logged in"); at != std::string::npos; at = log.find("logged in", at + 1)) ++count;
+    return count;
+  };
+  const struct {
+    const char* label;
+    int logins;
+  } starts[] = {{"first start, downloading the copy", 3}, {"with the local copy", 2}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.label);
+    watcher = Watcher{};
+    const int before = logins();
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(answerer.messages.empty());
+    EXPECT_TRUE(watcher.listed);
+    EXPECT_EQ(watcher.title, Title);
+    EXPECT_EQ(logins() - before, start.logins) << server.log();
+  }
+}
+
 TEST_F(StartupTest, OfflineWithoutLocalCopyTwoMessagesAndNoWindow) {
   goOffline();
   EXPECT_EQ(run(), 0);

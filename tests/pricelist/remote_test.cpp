@@ -583,6 +583,41 @@ TEST_F(RemoteLogic, AnotherRequiredVersionKeepsTheCopy) {
   }
 }
 
+// At start-up the update check runs on the connection that the connection
+// test opened: one that is still open is used as it is, one that a download
+// closed logs in again, and one that cannot log in again skips the check.
+TEST_F(RemoteLogic, TheUpdateCheckSharesTheStartupConnection) {
+  server.putFile("15032025/data.vk", encipher(PriceListText));
+  const struct {
+    const char* label;
+    bool closed;  // a first download closed it
+    FtpError login;
+    std::vector<std::string> calls;
+    ServerList found;
+  } cases[] = {
+      {"left open by the connection test", false, FtpError::None, {"list "}, ServerList::Same},
+      {"closed by a download", true, FtpError::None, {"list ", "connect"}, ServerList::Same},
+      {"closed, and the login now refused", true, FtpError::Login, {"list ", "connect"}, ServerList::NotChecked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::FakeFtp ftp = server;
+    ASSERT_TRUE(connectFtp(ftp));
+    if (c.closed) ftp.close();
+    ftp.connectError = c.login;
+    ftp.calls.clear();
+    writeFile(local / "data.vk", "copy");
+    LockedFile file;
+    ASSERT_TRUE(file.open(local / "data.vk"));
+    const UpdateOutcome update =
+        checkForUpdates(headerWith(u"15.03.2025", u"2.5c"), false, ftp, rules(), file, local / "data.vk");
+    EXPECT_EQ(ftp.calls, c.calls);
+    EXPECT_EQ(update.check, UpdateCheck::UpToDate);
+    EXPECT_EQ(update.server, c.found);
+    EXPECT_EQ(update.remoteChecked, c.found != ServerList::NotChecked);
+  }
+}
+
 TEST_F(RemoteLogic, TheStampIsComparedExactly) {
   server.putFile("15032025/data.vk", encipher(PriceListText));
   for (const char16_t* date : {u"15.03.2025 ", u"15.3.2025", u"", u"1503.2025", u"15.03.2025"}) {
