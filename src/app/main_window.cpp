@@ -12,6 +12,9 @@
 #include <chrono>
 #include <QStyleFactory>
 #include <QWindow>
+#include <QApplication>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include "app/artwork.h"
 #include "app/offer_view.h"
@@ -106,6 +109,28 @@ void fitListToItems(QComboBox* combo) {
   list->setMinimumWidth(std::max(combo->width(), widest + scrollBar + 2 * list->frameWidth() + 16));
 }
 
+// The application's style, but a drop-down list opens as a plain list
+// below its control rather than as a menu over it.
+class ListPopupStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// One for all selectors, owned by the application.
+QStyle* listPopupStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new ListPopupStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
+
 QComboBox* dropDownList(QWidget* parent, const char* name, int x, int y, int w, int h, const QFont* font,
                         std::u16string_view caption) {
   auto* combo = place<QComboBox>(parent, name, x, y, w, h, font);
@@ -116,7 +141,7 @@ QComboBox* dropDownList(QWidget* parent, const char* name, int x, int y, int w, 
   combo->setMaxVisibleItems(16);
   // The list opens below the control, as a plain list; names are never
   // shortened in it.
-  combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  combo->setStyle(listPopupStyle());
   combo->view()->setTextElideMode(Qt::ElideNone);
   combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, combo, [combo] { fitListToItems(combo); });

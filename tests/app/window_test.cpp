@@ -398,10 +398,15 @@ TEST(MainWindowTest, AccessibleNames) {
   EXPECT_EQ(w.treeOffers->headerItem()->text(1), "Cena");
 }
 
-// The open list of a selector shows its longest item whole and a scroll bar
-// when it holds more items than it shows at once.
+// The open list of a selector is a plain list (not a menu laid over the
+// control), shows its longest item whole and a scroll bar when it holds more
+// items than it shows at once.
 TEST(MainWindowTest, SelectorListsAsWideAsTheirLongestItemWithAScrollBar) {
   FilledWindow filled(PriceList{}, true);
+  for (QComboBox* combo : filled.window->findChildren<QComboBox*>()) {
+    EXPECT_EQ(combo->style()->styleHint(QStyle::SH_ComboBox_Popup, nullptr, combo), 0)
+        << combo->objectName().toStdString();
+  }
   QComboBox& house = *filled.window->comboHouse;
   const QString longest = QStringLiteral("Vila Đurđevak Šćepanović-Žužić sa dvorištem");
   for (int i = 0; i < 31; ++i) house.addItem(QStringLiteral("Vila %1").arg(i));
