@@ -258,8 +258,12 @@ void Startup::startRefresh(std::function<void()> finished) {
   }
   // The job works on its own copies; the records change here, on the
   // window's thread, and only when a new file was read whole.
+  // It is given the file processed last, so that an unchanged file is kept,
+  // not fetched again.
   AvailabilityFeed feed;
   feed.lastStamp = availability_.lastStamp;
+  feed.lastSize = availability_.lastSize;
+  feed.lastModified = availability_.lastModified;
   const bool started = refreshJobs_->start<Refreshed>(
       [endpoint = settings_->ftp, limits = refreshJobs_->limits(limits_), feed = std::move(feed)]() mutable {
         const RefreshOutcome outcome = refreshAvailability(endpoint, feed, limits);

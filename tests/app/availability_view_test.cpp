@@ -262,6 +262,7 @@ class AvailabilityEndToEnd : public ::testing::Test, public StartupObserver {
       window.close();
     });
   }
+  void availabilityRefreshStarted(MainWindow&) override { ++refreshesStarted; }
   // Refreshes come every 300 ms: waits until one has brought the sold line.
   static bool soldLineArrives(const MainWindow& w) {
     return QTest::qWaitFor([&] { return soldLines(*w.treeOffers) == 1; }, 10000);
@@ -273,6 +274,7 @@ class AvailabilityEndToEnd : public ::testing::Test, public StartupObserver {
   apptest::MessageAnswerer answerer;
   std::function<void(MainWindow&, EventLoop&)> steps_;
   bool ran_ = false;
+  int refreshesStarted = 0;
 };
 
 // The availability file replaced under the same name, with the same size:
@@ -291,6 +293,29 @@ TEST_F(AvailabilityEndToEnd, AFileReplacedUnderTheSameNameIsFetchedAgain) {
     setMinutes(root / "raspolozivost.TXT", -1);
     ASSERT_TRUE(soldLineArrives(w));
     EXPECT_TRUE(q16(w.textStatus->text()).starts_with(u"Raspoloživost osvežena u "));
+  });
+  EXPECT_TRUE(answerer.messages.empty());
+}
+
+// The file the last refresh read, listed again with the same name, size and
+// time, is kept and not fetched again: content changed under that listing
+// (the studio sold) stays unseen through the next refreshes.
+TEST_F(AvailabilityEndToEnd, AnUnchangedFileIsNotFetchedAgain) {
+  const fs::path file = root / "raspolozivost.TXT";
+  ftptest::writeFile(file, StudioFree);
+  setMinutes(file, -5);
+  serve();
+  run([&](MainWindow& w, EventLoop& loop) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loop.recalculationCount() >= 1 && !loop.refreshRunning(); }, 10000));
+    EXPECT_EQ(soldLines(*w.treeOffers), 0);
+
+    const auto listed = fs::last_write_time(file);
+    ftptest::writeFile(file, StudioSold);
+    fs::last_write_time(file, listed);
+    const int before = refreshesStarted;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshesStarted >= before + 2 && !loop.refreshRunning(); }, 10000));
+    EXPECT_EQ(soldLines(*w.treeOffers), 0) << "the unchanged file was fetched again";
+    EXPECT_TRUE(q16(w.textStatus->text()).starts_with(u"Raspoloživost osvežena u ")) << w.textStatus->text().toStdString();
   });
   EXPECT_TRUE(answerer.messages.empty());
 }
