@@ -223,20 +223,23 @@ void Startup::buildWindow() {
 }
 
 void Startup::beginFirstRefresh() {
-  firstRefreshRunning_ = refreshJobs_->start<Refreshed>(
-      [endpoint = settings_->ftp, limits = refreshJobs_->limits(limits_)] {
-        AvailabilityFeed feed;
+  firstRefreshRunning_ = runRefreshJob({}, [this](Refreshed result) {
+    firstRefreshRunning_ = false;
+    if (firstRefreshFinished_) {
+      applyRefresh(std::move(result), std::exchange(firstRefreshFinished_, {}));
+    } else {
+      firstRefresh_ = std::move(result);
+    }
+  });
+}
+
+bool Startup::runRefreshJob(AvailabilityFeed feed, std::function<void(Refreshed)> done) {
+  return refreshJobs_->start<Refreshed>(
+      [endpoint = settings_->ftp, limits = refreshJobs_->limits(limits_), feed = std::move(feed)]() mutable {
         const RefreshOutcome outcome = refreshAvailability(endpoint, feed, limits);
         return Refreshed{outcome, std::move(feed), QDateTime::currentDateTime()};
       },
-      [this](Refreshed result) {
-        firstRefreshRunning_ = false;
-        if (firstRefreshFinished_) {
-          applyRefresh(std::move(result), std::exchange(firstRefreshFinished_, {}));
-        } else {
-          firstRefresh_ = std::move(result);
-        }
-      });
+      std::move(done));
 }
 
 void Startup::startRefresh(std::function<void()> finished) {
@@ -264,12 +267,8 @@ void Startup::startRefresh(std::function<void()> finished) {
   feed.lastStamp = availability_.lastStamp;
   feed.lastSize = availability_.lastSize;
   feed.lastModified = availability_.lastModified;
-  const bool started = refreshJobs_->start<Refreshed>(
-      [endpoint = settings_->ftp, limits = refreshJobs_->limits(limits_), feed = std::move(feed)]() mutable {
-        const RefreshOutcome outcome = refreshAvailability(endpoint, feed, limits);
-        return Refreshed{outcome, std::move(feed), QDateTime::currentDateTime()};
-      },
-      [this, finished](Refreshed result) { applyRefresh(std::move(result), finished); });
+  const bool started =
+      runRefreshJob(std::move(feed), [this, finished](Refreshed result) { applyRefresh(std::move(result), finished); });
   if (started) {
     begun();
   } else {

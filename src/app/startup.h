@@ -95,6 +95,9 @@ class Startup {
   // result of beginFirstRefresh, later ones run on the worker. The records
   // are applied, and finished called, on the window's thread.
   void startRefresh(std::function<void()> finished);
+  // Runs one refresh from feed on the worker and hands its result to done
+  // on the window's thread; false when the worker is busy.
+  bool runRefreshJob(AvailabilityFeed feed, std::function<void(Refreshed)> done);
   void applyRefresh(Refreshed result, const std::function<void()>& finished);
   // The main window, built and set up but not shown.
   void buildWindow();
