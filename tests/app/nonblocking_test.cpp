@@ -2,6 +2,7 @@
 // availability refresh run their transfers on the worker, against the real
 // and the misbehaving FTP servers, with the program's own 30 s stall limit
 // where only a cancel can end the wait.
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -140,23 +141,25 @@ TEST_F(NonBlockingTest, ClosingTheWindowDuringTheUpdateCheckEndsAtOnce) {
   settingsFor(server);
   localCopy(apptest::sampleWithHeader("datum cenovnika,2025.03.15,x,2.6,y,2026,,"));  // another version, too
   bool looped = false;
-  // Closed once the server holds the listing (or after 10 s, failing).
+  // Closed once the server holds the listing (or after 10 s, failing): a
+  // thread waits for that and hands the close to the window's thread.
+  QObject relay;
+  std::thread waiter;
   steps.onShown = [&](MainWindow& w) {
-    auto* poll = new QTimer(&w);
-    const auto giveUp = Clock::now() + std::chrono::seconds(10);
-    QObject::connect(poll, &QTimer::timeout, &w, [&, poll, giveUp] {
-      const bool holding = server.waitUntilHolding(std::chrono::milliseconds(0));
-      if (!holding && Clock::now() < giveUp) return;
-      poll->stop();
-      EXPECT_TRUE(holding) << "the update check never listed";
-      EXPECT_TRUE(w.isVisible());
-      closed = Clock::now();
-      w.close();
+    waiter = std::thread([&server, &relay, &closed = closed, window = QPointer<MainWindow>(&w)] {
+      const bool holding = server.waitUntilHolding(std::chrono::seconds(10));
+      QMetaObject::invokeMethod(&relay, [holding, window, &closed] {
+        EXPECT_TRUE(holding) << "the update check never listed";
+        if (!window) return;
+        EXPECT_TRUE(window->isVisible());
+        closed = Clock::now();
+        window->close();
+      }, Qt::QueuedConnection);
     });
-    poll->start(20);
   };
   steps.onLoop = [&](MainWindow&, EventLoop&) { looped = true; };
   EXPECT_EQ(run(), 0);
+  if (waiter.joinable()) waiter.join();
   EXPECT_LT(secondsFromClose(), AtOnceSeconds);
   EXPECT_FALSE(looped);  // the loop ended before it began
   EXPECT_TRUE(answerer.messages.empty());

@@ -5,6 +5,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -221,11 +223,23 @@ std::string FtpServer::log() const { return logFile_.empty() ? std::string() : r
 
 bool FtpServer::waitUntilHolding(std::chrono::milliseconds within) const {
   const auto until = std::chrono::steady_clock::now() + within;
-  while (log().find("HOLDING") == std::string::npos) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Woken by each write to the log; the watch is set before the first look,
+  // so that no write falls between them.
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  const bool watching = watch >= 0 && ::inotify_add_watch(watch, logFile_.c_str(), IN_MODIFY) >= 0;
+  bool holding = false;
+  for (;;) {
+    holding = log().find("HOLDING") != std::string::npos;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (holding || !watching || left.count() <= 0) break;
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count()) + 1) > 0) {
+      char events[4096];
+      if (::read(watch, events, sizeof events) < 0) break;
+    }
   }
-  return true;
+  if (watch >= 0) ::close(watch);
+  return holding;
 }
 
 void FtpServer::stop() {
