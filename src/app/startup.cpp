@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <QEventLoop>
+#include <future>
 #include <utility>
 
 #include "app/compare_view.h"
@@ -64,12 +66,22 @@ int Startup::run() {
 
   // FTP connection test: without it the program goes on with its local copy.
   // The main window is built meanwhile; it is shown only once the local copy
-  // is there.
+  // is there. A local copy that is there already is read meanwhile too, on
+  // a worker of its own, and checked against the server once the test is
+  // over; what that brings is shown once the window is up.
   StartupWait wait(*jobs_, fonts_);
   ftp_ = std::make_unique<FtpConnection>(settings_->ftp, limits);
   FtpConnection& ftp = *ftp_;
+  auto connectedAhead = std::make_shared<std::promise<bool>>();
+  if (localCopyPresent(directory_)) beginReadingAhead(connectedAhead->get_future().share());
   const std::optional<bool> connected = wait.run<bool>(
-      StartupStep::Connecting, [&ftp] { return connectFtp(ftp); }, nullptr, [this] { buildWindow(); });
+      StartupStep::Connecting,
+      [&ftp, connectedAhead] {
+        const bool ok = connectFtp(ftp);
+        connectedAhead->set_value(ok);
+        return ok;
+      },
+      nullptr, [this] { buildWindow(); });
   if (!connected) return endProgram();  // the user cancelled
   offline_ = !*connected;
   if (offline_) {
@@ -83,10 +95,12 @@ int Startup::run() {
 
   // Local copy. The start-up connection stays open for the update check
   // (a download closes it; the check then logs in again).
-  const DownloadRules rules{settings_->cipher, settings_->maxPriceListBytes, settings_->publicKey};
-  const std::optional<LocalCopyOutcome> outcome = wait.run<LocalCopyOutcome>(
-      StartupStep::Downloading,
-      [this, &ftp, &rules] { return ensureLocalPriceList(directory_, offline_, ftp, rules); }, &ftp);
+  const DownloadRules rules = downloadRules();
+  const std::optional<LocalCopyOutcome> outcome =
+      readingAhead_ ? LocalCopyOutcome{LocalCopy::Present}  // being read already
+                    : wait.run<LocalCopyOutcome>(
+                          StartupStep::Downloading,
+                          [this, &ftp, &rules] { return ensureLocalPriceList(directory_, offline_, ftp, rules); }, &ftp);
   wait.dismiss();
   if (!outcome) return endProgram();  // the user cancelled; nothing was left behind
   const LocalCopyOutcome& copy = *outcome;
@@ -117,25 +131,22 @@ int Startup::run() {
   if (observer_) observer_->windowShown(*window_);
 
   // Price list: reading, decoding and the signature check, and the header,
-  // on the worker while the window answers.
-  struct Loaded {
-    LoadedPriceList list;
-    PriceListHeader header;
-  };
-  const LoadRules loadRules{settings_->maxPriceListBytes, settings_->publicKey};
-  auto loadOnWorker = [this, &loadRules]() -> bool {
-    std::optional<Loaded> loaded = jobs_->wait<Loaded>([this, &loadRules] {
-      if (observer_) observer_->loadingPriceList();
-      Loaded result{loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRules), {}};
-      if (result.list.failure == LoadFailure::None) result.header = readHeader(result.list.text);
-      return result;
-    });
+  // on the worker while the window answers (or what reading ahead brought).
+  auto loadOnWorker = [this]() -> bool {
+    std::optional<Loaded> loaded = jobs_->wait<Loaded>([this] { return readPriceList(); });
     if (!loaded) return false;
     loaded_ = std::move(loaded->list);
     header_ = std::move(loaded->header);
     return true;
   };
-  if (!loadOnWorker()) return endProgram();
+  std::optional<Prepared> prepared;
+  if (readingAhead_) {
+    prepared = awaitReadAhead();
+    loaded_ = std::move(prepared->loaded.list);
+    header_ = std::move(prepared->loaded.header);
+  } else if (!loadOnWorker()) {
+    return endProgram();
+  }
   if (loaded_.failure == LoadFailure::NotAuthentic && !offline_) {
     // Unsigned, altered, or its signature lost: the server's list and its
     // signature are downloaded again and used when both verify.
@@ -163,20 +174,17 @@ int Startup::run() {
   window_->setWindowTitle(toQString(windowTitle(fromQString(window_->windowTitle()), header)));
 
   // Update checks: another price list on the server, another program version,
-  // on the worker while the window answers, on the start-up connection,
-  // which is closed there (its goodbye waits for the server); then, there
-  // too, the price model, unless the program is to end (this thread does not
-  // touch it meanwhile).
-  const std::optional<UpdateOutcome> update = jobs_->wait<UpdateOutcome>([this, &header, &rules] {
-    const UpdateOutcome checked =
-        checkForUpdates(header, offline_, *ftp_, rules, loaded_.file, directory_ / PriceListFileName);
-    ftp_->close();
-    if (checked.check == UpdateCheck::UpToDate && !jobs_->cancelled()) {
-      priceList_ = buildPriceList(loaded_.text);
-      priceList_.priceListYear = header.priceListYear;
-    }
-    return checked;
-  });
+  // on the worker while the window answers (or done while reading ahead);
+  // then, there too, the price model (this thread does not touch it
+  // meanwhile).
+  std::optional<UpdateOutcome> update;
+  if (prepared && prepared->update) {
+    update = std::move(prepared->update);
+    priceList_ = std::move(prepared->model);
+  } else {
+    update = jobs_->wait<UpdateOutcome>(
+        [this, &header] { return checkThenBuild(offline_, header, loaded_, priceList_); });
+  }
   // A window closed meanwhile ends the program below, without a notice.
   if (update && window_->isVisible()) {
     // Another list that could not be taken: said once, and the program goes
@@ -220,6 +228,61 @@ void Startup::buildWindow() {
   window_->offerView->setWebHost(utf8ToUtf16(settings_->webHost));
   QObject::connect(window_.get(), &MainWindow::closeRequested, jobs_.get(), &BackgroundJobs::cancel);
   QObject::connect(window_.get(), &MainWindow::closeRequested, refreshJobs_.get(), &BackgroundJobs::cancel);
+}
+
+DownloadRules Startup::downloadRules() const {
+  return {settings_->cipher, settings_->maxPriceListBytes, settings_->publicKey};
+}
+
+Startup::Loaded Startup::readPriceList() {
+  if (observer_) observer_->loadingPriceList();
+  const LoadRules rules{settings_->maxPriceListBytes, settings_->publicKey};
+  Loaded result{loadPriceList(directory_ / PriceListFileName, settings_->cipher, rules), {}};
+  if (result.list.failure == LoadFailure::None) result.header = readHeader(result.list.text);
+  return result;
+}
+
+UpdateOutcome Startup::checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list,
+                                      PriceList& model) {
+  const UpdateOutcome checked =
+      checkForUpdates(header, offline, *ftp_, downloadRules(), list.file, directory_ / PriceListFileName);
+  // The start-up connection ends here (its goodbye waits for the server).
+  if (!offline) ftp_->close();
+  if (checked.check == UpdateCheck::UpToDate && !jobs_->cancelled()) {
+    model = buildPriceList(list.text);
+    model.priceListYear = header.priceListYear;
+  }
+  return checked;
+}
+
+void Startup::beginReadingAhead(std::shared_future<bool> connected) {
+  aheadJobs_ = std::make_unique<BackgroundJobs>();
+  readingAhead_ = aheadJobs_->start<Prepared>(
+      [this, connected] {
+        Prepared prepared{readPriceList(), std::nullopt, {}};
+        // The update checks need the start-up connection, once its test is
+        // over.
+        const bool online = connected.get();
+        Loaded& loaded = prepared.loaded;
+        if (loaded.list.failure == LoadFailure::None) {
+          prepared.update = checkThenBuild(!online, loaded.header, loaded.list, prepared.model);
+        }
+        return prepared;
+      },
+      [this](Prepared prepared) {
+        readAhead_ = std::move(prepared);
+        if (readAheadWait_) readAheadWait_->quit();
+      });
+}
+
+Startup::Prepared Startup::awaitReadAhead() {
+  if (!readAhead_) {
+    QEventLoop loop;
+    readAheadWait_ = &loop;
+    loop.exec();  // the result arrives as an event of this loop
+    readAheadWait_ = nullptr;
+  }
+  return *std::exchange(readAhead_, std::nullopt);
 }
 
 void Startup::beginFirstRefresh() {
@@ -287,6 +350,9 @@ void Startup::applyRefresh(Refreshed result, const std::function<void()>& finish
 int Startup::endProgram() {
   // First the network work, which may use what follows.
   refreshJobs_.reset();
+  // Reading ahead may be using the start-up connection.
+  if (jobs_) jobs_->cancel();
+  aheadJobs_.reset();
   jobs_.reset();
   loop_.reset();
   window_.reset();

@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,7 @@
 #include "pricelist/header.h"
 #include "pricelist/load.h"
 #include "pricelist/model.h"
+#include "pricelist/remote.h"
 #include "pricelist/selection.h"
 
 namespace kalkulo {
@@ -102,6 +104,34 @@ class Startup {
   // The main window, built and set up but not shown.
   void buildWindow();
 
+  // The price list as a worker reads it: the list and, when it was read
+  // whole, its header.
+  struct Loaded {
+    LoadedPriceList list;
+    PriceListHeader header;
+  };
+  // The local copy read ahead, while the window is built: the list, and
+  // when it was read whole, the update checks' outcome and the price model
+  // (built when the list is up to date).
+  struct Prepared {
+    Loaded loaded;
+    std::optional<UpdateOutcome> update;
+    PriceList model;
+  };
+  DownloadRules downloadRules() const;
+  // On a worker: reads, decodes and checks data.vk, and its header.
+  Loaded readPriceList();
+  // On a worker: the update checks (online, on the start-up connection,
+  // which is closed then), and the price model of list.text into model when
+  // the list is up to date and the program is not ending.
+  UpdateOutcome checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list, PriceList& model);
+  // Starts reading the local copy ahead on a worker of its own; the update
+  // checks follow once connected tells how the connection test ended.
+  void beginReadingAhead(std::shared_future<bool> connected);
+  // What reading ahead brought, once it is there; the window answers
+  // meanwhile.
+  Prepared awaitReadAhead();
+
   Locations locations_;
   std::filesystem::path directory_;  // the folder of the local copy
   StartupObserver* observer_;
@@ -112,6 +142,10 @@ class Startup {
   // its jobs use.
   std::unique_ptr<BackgroundJobs> jobs_;
   std::unique_ptr<BackgroundJobs> refreshJobs_;  // the availability refreshes
+  std::unique_ptr<BackgroundJobs> aheadJobs_;    // the local copy read ahead
+  bool readingAhead_ = false;
+  std::optional<Prepared> readAhead_;
+  QEventLoop* readAheadWait_ = nullptr;
   // The first refresh: running, or ended before the loop asked for it; and
   // the loop's finished while the loop waits for it.
   bool firstRefreshRunning_ = false;

@@ -180,10 +180,12 @@ std::optional<std::string> findPriceListFolder(FtpReader& connection) {
   return choosePriceListFolder(parseListing(*text));
 }
 
+bool localCopyPresent(const fs::path& directory) { return entryExists(directory / PriceListFileName); }
+
 LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, FtpReader& connection,
                                       const DownloadRules& rules) {
   const fs::path local = directory / PriceListFileName;
-  if (entryExists(local)) return {LocalCopy::Present};
+  if (localCopyPresent(directory)) return {LocalCopy::Present};
   if (offline) return {LocalCopy::Missing};
 
   const std::optional<std::string> folder = findPriceListFolder(connection);

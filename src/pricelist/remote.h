@@ -107,6 +107,10 @@ struct DownloadRules {
 // from runs that ended early and are removed here.
 void removeStaleDownloads(const std::filesystem::path& directory);
 
+// directory holds data.vk (or something under that name); ensureLocalPriceList
+// finds the copy present then.
+bool localCopyPresent(const std::filesystem::path& directory);
+
 // Makes sure that directory holds data.vk. The download goes into a part
 // file in directory, which becomes data.vk only when the transfer is
 // complete and the file decodes to a whole price list (and its signature

@@ -301,17 +301,23 @@ TEST_F(NonBlockingTest, RefreshesReplaceTheRecordsOnlyWhenANewFileArrivesWhole) 
 
 // Start-up before the main window: a server that never answers (or stalls in
 // the download) brings up the wait window, which names the step; Cancel ends
-// the program without a message and leaves neither data.vk nor a part file.
+// the program without a message and leaves neither data.vk nor a part file,
+// and a local copy (being read meanwhile) as it was.
 TEST_F(NonBlockingTest, TheStartupWaitWindowAppearsAndCancelEndsCleanly) {
   struct Case {
     const char* mode;
+    bool withCopy;
     QString line;
   };
-  for (const Case& c : {Case{"silent", "Povezivanje sa serverom…"}, Case{"stall-data", "Preuzimanje cenovnika… 48 KB"}}) {
-    SCOPED_TRACE(c.mode);
+  for (const Case& c : {Case{"silent", false, "Povezivanje sa serverom…"},
+                        Case{"silent", true, "Povezivanje sa serverom…"},
+                        Case{"stall-data", false, "Preuzimanje cenovnika… 48 KB"}}) {
+    SCOPED_TRACE(std::string(c.mode) + (c.withCopy ? ", with a local copy" : ""));
     FtpServer server = FtpServer::misbehaving(c.mode);
     ASSERT_TRUE(server.running()) << server.log();
     settingsFor(server);
+    if (c.withCopy) localCopy(apptest::samplePriceListText());
+    const std::string copy = c.withCopy ? ftptest::readFile(work / "data.vk") : std::string();
     bool shownMain = false;
     steps.onShown = [&](MainWindow&) { shownMain = true; };
     QString line;
@@ -337,7 +343,13 @@ TEST_F(NonBlockingTest, TheStartupWaitWindowAppearsAndCancelEndsCleanly) {
     EXPECT_LT(secondsFromClose(), AtOnceSeconds);
     EXPECT_FALSE(shownMain);
     EXPECT_TRUE(answerer.messages.empty());
-    EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"kalkulo.ini"}));
+    if (c.withCopy) {
+      EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini"}));
+      EXPECT_EQ(ftptest::readFile(work / "data.vk"), copy);
+      std::filesystem::remove(work / "data.vk");
+    } else {
+      EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"kalkulo.ini"}));
+    }
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       EXPECT_FALSE(qobject_cast<StartupWaitWindow*>(widget) && widget->isVisible());
     }
