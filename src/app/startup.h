@@ -50,8 +50,8 @@ class StartupObserver {
  public:
   virtual ~StartupObserver() = default;
   virtual void windowShown(MainWindow& /*window*/) {}
-  // On the worker, just before data.vk is read; the window answers
-  // meanwhile.
+  // On a worker, just before data.vk is read; the window, once shown,
+  // answers meanwhile.
   virtual void loadingPriceList() {}
   virtual void eventLoopEntered(MainWindow& /*window*/, EventLoop& /*loop*/) {}
   // An availability refresh has begun on the worker (the status line says so).
