@@ -496,7 +496,16 @@ ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceLis
   shortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), &window);
   connect(shortcut_, &QShortcut::activated, this, &ShiftComparer::toggle);
 
-  window_ = new ShiftComparisonWindow(&window);
+  connect(&loop, &EventLoop::offersRecalculated, this, [this] { refresh(); });
+  connect(&window, &MainWindow::closeRequested, this, [this] {
+    if (window_) window_->close();
+  });
+}
+
+ShiftComparisonWindow* ShiftComparer::comparisonWindow() {
+  if (built_) return window_;
+  built_ = true;
+  window_ = new ShiftComparisonWindow(&main_);
   auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
   connect(closeKey, &QShortcut::activated, window_, &QWidget::close);
   auto* toggleKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), window_);
@@ -506,11 +515,7 @@ ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceLis
   connect(window_, &ShiftComparisonWindow::hidden, this, [this] {
     if (main_.isVisible()) main_.activateWindow();
   });
-
-  connect(&loop, &EventLoop::offersRecalculated, this, [this] { refresh(); });
-  connect(&window, &MainWindow::closeRequested, this, [this] {
-    if (window_) window_->close();
-  });
+  return window_;
 }
 
 ShiftComparer::~ShiftComparer() {
@@ -520,7 +525,7 @@ ShiftComparer::~ShiftComparer() {
 }
 
 void ShiftComparer::toggle() {
-  if (!window_) return;
+  if (!comparisonWindow()) return;
   if (window_->isVisible()) {
     window_->close();
     return;

@@ -147,7 +147,9 @@ class ShiftComparer : public QObject {
   ~ShiftComparer() override;
 
   QPushButton* button() const { return button_; }
-  ShiftComparisonWindow* comparisonWindow() const { return window_; }
+  // The comparison's window, built when it is first asked for (opened), so
+  // that start-up does not build it.
+  ShiftComparisonWindow* comparisonWindow();
   const SeasonComparison& season() const { return season_; }
 
   // Opens the window (or closes it when it is open).
@@ -168,6 +170,7 @@ class ShiftComparer : public QObject {
   QPointer<QShortcut> shortcut_;
   QPointer<ShiftComparisonWindow> window_;
   SeasonComparison season_;
+  bool built_ = false;
   bool placed_ = false;
 };
 
