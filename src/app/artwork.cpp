@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "app/png_image.h"
 
@@ -27,13 +28,16 @@ namespace kalkulo {
 namespace {
 
 QImage decodeToImage(const unsigned char* bytes, std::size_t size) {
-  const PngResult decoded = decodePng(std::span<const std::uint8_t>(bytes, size));
+  PngResult decoded = decodePng(std::span<const std::uint8_t>(bytes, size));
   if (!decoded.image) return {};
   const RgbaImage& rgba = *decoded.image;
-  // The QImage only borrows the pixels until copy() makes its own.
-  const QImage image(rgba.pixels.data(), static_cast<int>(rgba.width), static_cast<int>(rgba.height),
-                     static_cast<qsizetype>(rgba.width) * 4, QImage::Format_RGBA8888);
-  return image.copy();
+  // The image takes the decoded pixels over (no copy) and frees them with
+  // its last copy.
+  auto* pixels = new std::vector<std::uint8_t>(std::move(decoded.image->pixels));
+  return QImage(
+      pixels->data(), static_cast<int>(rgba.width), static_cast<int>(rgba.height),
+      static_cast<qsizetype>(rgba.width) * 4, QImage::Format_RGBA8888,
+      [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
 }
 
 QPixmap decodeToPixmap(const unsigned char* bytes, std::size_t size) {
