@@ -1,15 +1,14 @@
 // libcurl is loaded when it is first used, not when the program starts: it
 // and the two dozen libraries it needs take some 13 ms to load and bind,
 // and the first use is the window's connection test, on a worker, while the
-// window is built. The functions of libcurl that the program calls are
-// defined here and call the loaded library's; a library that cannot be
-// loaded fails each call as libcurl itself fails it when it cannot start
+// window is built. The plain functions of libcurl that the program calls are
+// defined here and call the loaded library's (the two with a variable
+// argument list go through curl_library.h); a library that cannot be loaded
+// fails each call as libcurl itself fails it when it cannot start
 // (CURLE_FAILED_INIT, no handle).
-#include <curl/curl.h>
-#include <dlfcn.h>
+#include "platform/curl_library.h"
 
-#include <cstdarg>
-#include <mutex>
+#include <dlfcn.h>
 
 namespace {
 
@@ -73,6 +72,14 @@ const CurlLibrary& library() {
 
 }  // namespace
 
+namespace kalkulo::curl {
+
+SetoptFunction loadedSetopt() { return library().loaded ? library().easySetopt : nullptr; }
+
+GetinfoFunction loadedGetinfo() { return library().loaded ? library().easyGetinfo : nullptr; }
+
+}  // namespace kalkulo::curl
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
@@ -80,37 +87,6 @@ CURLcode curl_global_init(long flags) {
 }
 
 CURL* curl_easy_init() { return library().loaded ? library().easyInit() : nullptr; }
-
-// The option's number says the type of its value, as in libcurl's own.
-CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-  if (!library().loaded) return CURLE_FAILED_INIT;
-  std::va_list values;
-  va_start(values, option);
-  CURLcode result;
-  if (option < CURLOPTTYPE_OBJECTPOINT) {
-    result = library().easySetopt(handle, option, va_arg(values, long));
-  } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-    result = library().easySetopt(handle, option, va_arg(values, void*));
-  } else if (option < CURLOPTTYPE_OFF_T) {
-    result = library().easySetopt(handle, option, va_arg(values, void (*)()));
-  } else if (option < CURLOPTTYPE_BLOB) {
-    result = library().easySetopt(handle, option, va_arg(values, curl_off_t));
-  } else {
-    result = library().easySetopt(handle, option, va_arg(values, void*));
-  }
-  va_end(values);
-  return result;
-}
-
-// Every piece of information is written through a pointer.
-CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
-  if (!library().loaded) return CURLE_FAILED_INIT;
-  std::va_list values;
-  va_start(values, info);
-  const CURLcode result = library().easyGetinfo(handle, info, va_arg(values, void*));
-  va_end(values);
-  return result;
-}
 
 void curl_easy_reset(CURL* handle) {
   if (library().loaded) library().easyReset(handle);
