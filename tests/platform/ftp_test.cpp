@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -319,17 +321,23 @@ TEST(FtpFailures, AnotherThreadCancelsATransferAndWatchesItsProgress) {
   limits.minBytesPerSecond = 1;
   limits.slowSeconds = 100;
   FtpConnection ftp(server.endpoint(), limits);
+  // The watcher wakes at every piece that arrives (or after 10 s) and reads
+  // the count from the connection.
+  std::mutex arrivedMutex;
+  std::condition_variable arrived;
   std::uint64_t seen = 0;
-  std::thread watcher([&ftp, &seen] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ftp.bytesReceived() < 4 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+  std::thread watcher([&] {
+    std::unique_lock lock(arrivedMutex);
+    arrived.wait_for(lock, std::chrono::seconds(10), [&ftp] { return ftp.bytesReceived() >= 4; });
     seen = ftp.bytesReceived();
     ftp.cancel();
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(ftp.download("20250315/data.vk", [](std::string_view) { return true; }));
+  EXPECT_FALSE(ftp.download("20250315/data.vk", [&](std::string_view) {
+    { const std::lock_guard lock(arrivedMutex); }
+    arrived.notify_all();
+    return true;
+  }));
   watcher.join();
   EXPECT_EQ(ftp.lastError(), FtpError::Cancelled);
   EXPECT_GE(seen, 4u);

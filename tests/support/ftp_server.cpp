@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,7 +19,6 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace kalkulo::ftptest {
@@ -26,6 +26,53 @@ namespace kalkulo::ftptest {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Wakes a wait on a server when its log is written to or its process ends.
+// Set up before the first look, so that nothing falls between the look and
+// the wait.
+class ServerWatch {
+ public:
+  ServerWatch(const std::string& logFile, pid_t pid) {
+    if (!logFile.empty()) {
+      log_ = ::inotify_init1(IN_CLOEXEC);
+      if (log_ >= 0 && ::inotify_add_watch(log_, logFile.c_str(), IN_MODIFY) < 0) {
+        ::close(log_);
+        log_ = -1;
+      }
+    }
+    if (pid > 0) process_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  }
+  ~ServerWatch() {
+    if (log_ >= 0) ::close(log_);
+    if (process_ >= 0) ::close(process_);
+  }
+  ServerWatch(const ServerWatch&) = delete;
+  ServerWatch& operator=(const ServerWatch&) = delete;
+
+  bool watchingLog() const { return log_ >= 0; }
+
+  // Until the log is written to, the process ends, or within passes; at
+  // once when there is nothing to watch.
+  void wait(std::chrono::milliseconds within) const {
+    if (log_ < 0 && process_ < 0) return;
+    pollfd ready[2] = {{log_, POLLIN, 0}, {process_, POLLIN, 0}};
+    if (::poll(ready, 2, static_cast<int>(std::max<std::int64_t>(within.count(), 0)) + 1) > 0 &&
+        (ready[0].revents & POLLIN) != 0) {
+      char events[4096];
+      [[maybe_unused]] const ssize_t n = ::read(log_, events, sizeof events);
+    }
+  }
+  // The process has ended (it stays so).
+  bool ended() const {
+    pollfd ready{process_, POLLIN, 0};
+    return process_ >= 0 && ::poll(&ready, 1, 0) > 0;
+  }
+
+ private:
+  int log_ = -1;
+  int process_ = -1;
+};
+
 
 constexpr const char* Python = "/usr/bin/python3";
 
@@ -163,9 +210,11 @@ FtpServer FtpServer::launch(const std::vector<std::string>& arguments, std::uint
   if (pid < 0) return server;
   server.pid_ = pid;
 
-  // Wait until it tells on which port it listens.
+  // Wait until it tells on which port it listens, woken by its log; a
+  // server that does not log it (a known port) is looked at every 20 ms.
   const std::regex portLine(R"((?:127\.0\.0\.1:|PORT )([0-9]+))");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const ServerWatch watch(server.logFile_, pid);
   while (std::chrono::steady_clock::now() < deadline) {
     if (knownPort != 0 && listens(knownPort)) {
       server.port_ = knownPort;
@@ -182,7 +231,8 @@ FtpServer FtpServer::launch(const std::vector<std::string>& arguments, std::uint
       server.pid_ = -1;  // it ended without listening
       return server;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    watch.wait(knownPort != 0 || !watch.watchingLog() ? std::min(left, std::chrono::milliseconds(20)) : left);
   }
   return server;
 }
@@ -223,35 +273,23 @@ std::string FtpServer::log() const { return logFile_.empty() ? std::string() : r
 
 bool FtpServer::waitUntilHolding(std::chrono::milliseconds within) const {
   const auto until = std::chrono::steady_clock::now() + within;
-  // Woken by each write to the log; the watch is set before the first look,
-  // so that no write falls between them.
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  const bool watching = watch >= 0 && ::inotify_add_watch(watch, logFile_.c_str(), IN_MODIFY) >= 0;
-  bool holding = false;
+  const ServerWatch watch(logFile_, pid_);
   for (;;) {
-    holding = log().find("HOLDING") != std::string::npos;
+    if (log().find("HOLDING") != std::string::npos) return true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (holding || !watching || left.count() <= 0) break;
-    pollfd ready{watch, POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(left.count()) + 1) > 0) {
-      char events[4096];
-      if (::read(watch, events, sizeof events) < 0) break;
-    }
+    if (left.count() <= 0 || !watch.watchingLog() || watch.ended()) return false;
+    watch.wait(left);
   }
-  if (watch >= 0) ::close(watch);
-  return holding;
 }
 
 void FtpServer::stop() {
   if (pid_ > 0) {
+    // Up to 3 s to end on its own, then killed.
+    const ServerWatch watch({}, pid_);
     ::kill(-pid_, SIGTERM);
     int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 150 && !ended; ++i) {
-      ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!ended) {
+    if (!watch.ended()) watch.wait(std::chrono::seconds(3));
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) {
       ::kill(-pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
     }

@@ -2,14 +2,19 @@
 // would, against pyftpdlib with a writable account and against Debian's
 // vsftpd; what they leave is read back with the client's own code.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,18 +234,30 @@ TEST_P(Publish, AConnectionCutDuringTheUploadLeavesNoFolderThatAClientWouldTake)
   writeFile(work / "big.txt", text);
   auto running = std::async(std::launch::async, [this] { return tool({"publish", "big.txt"}); });
 
-  // Cut once part of data.vk has arrived in the staging folder.
+  // Cut once part of data.vk has arrived in the staging folder: woken when
+  // the folder is made, and then by each write into it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, root.path().c_str(), IN_CREATE), 0);
+  std::set<std::string> watched;
   bool arrived = false;
   while (!arrived && std::chrono::steady_clock::now() < deadline) {
     for (const std::string& name : folderNames(root.path())) {
+      if (!name.starts_with("kalkulo-publish-")) continue;
+      if (watched.insert(name).second) ::inotify_add_watch(watch, (root / name).c_str(), IN_CREATE | IN_MODIFY);
       std::error_code ec;
-      if (name.starts_with("kalkulo-publish-") && fs::file_size(root / name / "data.vk", ec) > 64 * 1024) {
-        arrived = true;
-      }
+      if (fs::file_size(root / name / "data.vk", ec) > 64 * 1024) arrived = true;
     }
-    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{watch, POLLIN, 0};
+    if (!arrived && ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)) + 1) > 0) {
+      char events[4096];
+      [[maybe_unused]] const ssize_t n = ::read(watch, events, sizeof events);
+    }
   }
+  ::close(watch);
   ASSERT_TRUE(arrived);
   server.stop();
   const ToolRun run = running.get();
