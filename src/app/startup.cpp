@@ -95,7 +95,7 @@ int Startup::run() {
 
   // Local copy. The start-up connection stays open for the update check
   // (a download closes it; the check then logs in again).
-  const DownloadRules rules = downloadRules();
+  const DownloadRules rules = downloadRulesOf(*settings_);
   const std::optional<LocalCopyOutcome> outcome =
       readingAhead_ ? LocalCopyOutcome{LocalCopy::Present}  // being read already
                     : wait.run<LocalCopyOutcome>(
@@ -230,14 +230,9 @@ void Startup::buildWindow() {
   QObject::connect(window_.get(), &MainWindow::closeRequested, refreshJobs_.get(), &BackgroundJobs::cancel);
 }
 
-DownloadRules Startup::downloadRules() const {
-  return {settings_->cipher, settings_->maxPriceListBytes, settings_->publicKey};
-}
-
 Startup::Loaded Startup::readPriceList() {
   if (observer_) observer_->loadingPriceList();
-  const LoadRules rules{settings_->maxPriceListBytes, settings_->publicKey};
-  Loaded result{loadPriceList(directory_ / PriceListFileName, settings_->cipher, rules), {}};
+  Loaded result{loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRulesOf(*settings_)), {}};
   if (result.list.failure == LoadFailure::None) result.header = readHeader(result.list.text);
   return result;
 }
@@ -245,7 +240,7 @@ Startup::Loaded Startup::readPriceList() {
 UpdateOutcome Startup::checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list,
                                       PriceList& model) {
   const UpdateOutcome checked =
-      checkForUpdates(header, offline, *ftp_, downloadRules(), list.file, directory_ / PriceListFileName);
+      checkForUpdates(header, offline, *ftp_, downloadRulesOf(*settings_), list.file, directory_ / PriceListFileName);
   // The start-up connection ends here (its goodbye waits for the server).
   if (!offline) ftp_->close();
   if (checked.check == UpdateCheck::UpToDate && !jobs_->cancelled()) {

@@ -118,7 +118,6 @@ class Startup {
     std::optional<UpdateOutcome> update;
     PriceList model;
   };
-  DownloadRules downloadRules() const;
   // On a worker: reads, decodes and checks data.vk, and its header.
   Loaded readPriceList();
   // On a worker: the update checks (online, on the start-up connection,

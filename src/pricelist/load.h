@@ -11,6 +11,7 @@
 
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "platform/signature.h"
 
 namespace kalkulo {
@@ -32,6 +33,9 @@ struct LoadRules {
   // When set, data.vk.sig beside the file must be the signature of its bytes.
   std::optional<PublicKey> publicKey;
 };
+
+// The rules that the settings give.
+inline LoadRules loadRulesOf(const Settings& settings) { return {settings.maxPriceListBytes, settings.publicKey}; }
 
 struct LoadedPriceList {
   LoadFailure failure = LoadFailure::None;

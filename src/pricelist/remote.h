@@ -37,6 +37,7 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/ftp.h"
+#include "platform/settings.h"
 #include "platform/signature.h"
 #include "pricelist/header.h"
 
@@ -101,6 +102,11 @@ struct DownloadRules {
   // data.vk.
   std::optional<PublicKey> publicKey;
 };
+
+// The rules that the settings give.
+inline DownloadRules downloadRulesOf(const Settings& settings) {
+  return {settings.cipher, settings.maxPriceListBytes, settings.publicKey};
+}
 
 // Downloads go into part files beside data.vk and data.vk.sig (PartFile),
 // each locked by the run that writes it; the ones that nobody holds are left

@@ -173,11 +173,7 @@ bool checkAsClient(FtpConnection& ftp, const Settings& settings, std::string_vie
     std::cerr << "kalkulo-tool: cannot make a temporary folder for the check\n";
     return false;
   }
-  DownloadRules rules;
-  rules.cipher = settings.cipher;
-  rules.maxBytes = settings.maxPriceListBytes;
-  rules.publicKey = settings.publicKey;
-  const LocalCopyOutcome outcome = ensureLocalPriceList(local.path(), false, ftp, rules);
+  const LocalCopyOutcome outcome = ensureLocalPriceList(local.path(), false, ftp, downloadRulesOf(settings));
   if (outcome.copy != LocalCopy::Downloaded) {
     std::cerr << "kalkulo-tool: a client could not download the list (";
     switch (outcome.failure) {

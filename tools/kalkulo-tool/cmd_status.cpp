@@ -125,11 +125,7 @@ void reportPriceList(Report& report, FtpConnection& ftp, const Settings& setting
     }
   } cleanup{local};
 
-  DownloadRules rules;
-  rules.cipher = settings.cipher;
-  rules.maxBytes = settings.maxPriceListBytes;
-  rules.publicKey = settings.publicKey;
-  const LocalCopyOutcome outcome = ensureLocalPriceList(local, false, ftp, rules);
+  const LocalCopyOutcome outcome = ensureLocalPriceList(local, false, ftp, downloadRulesOf(settings));
   if (outcome.copy != LocalCopy::Downloaded) {
     std::string why;
     switch (outcome.failure) {
@@ -156,10 +152,7 @@ void reportPriceList(Report& report, FtpConnection& ftp, const Settings& setting
   }
   std::error_code ec;
   const auto size = fs::file_size(local / PriceListFileName, ec);
-  LoadRules loadRules;
-  loadRules.maxBytes = settings.maxPriceListBytes;
-  loadRules.publicKey = settings.publicKey;
-  const LoadedPriceList loaded = loadPriceList(local / PriceListFileName, settings.cipher, loadRules);
+  const LoadedPriceList loaded = loadPriceList(local / PriceListFileName, settings.cipher, loadRulesOf(settings));
   report.line("price list", folder + "/" + PriceListFileName + ", " + std::to_string(size) +
                                 " bytes, decodes to a whole price list" +
                                 (settings.publicKey ? ", signature verified with publicKey"
