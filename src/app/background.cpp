@@ -32,10 +32,19 @@ bool BackgroundJobs::startJob(std::function<void()> work, std::function<void()> 
         [this, finished = std::move(finished)] {
           busy_ = false;
           finished();
+          if (idleWait_) idleWait_->quit();
         },
         Qt::QueuedConnection);
   });
   return true;
+}
+
+void BackgroundJobs::waitUntilIdle() {
+  if (!busy_) return;
+  QEventLoop loop;
+  idleWait_ = &loop;
+  loop.exec();  // the result arrives as an event of this loop
+  idleWait_ = nullptr;
 }
 
 }  // namespace kalkulo

@@ -51,22 +51,20 @@ class BackgroundJobs : public QObject {
   }
 
   // Runs work on the worker, and meanwhile (if given) on this thread; then
-  // a local event loop keeps this thread's windows answering until the
-  // result is there. Nothing when another job is busy.
+  // waits for the result (waitUntilIdle). Nothing when another job is busy.
   template <typename Result>
   std::optional<Result> wait(std::function<Result()> work, const std::function<void()>& meanwhile = {}) {
     std::optional<Result> out;
-    QEventLoop loop;
-    if (!start<Result>(std::move(work), [&out, &loop](Result result) {
-          out = std::move(result);
-          loop.quit();
-        })) {
-      return std::nullopt;
-    }
+    if (!start<Result>(std::move(work), [&out](Result result) { out = std::move(result); })) return std::nullopt;
     if (meanwhile) meanwhile();
-    loop.exec();  // the result arrives as an event of this loop
+    waitUntilIdle();
     return out;
   }
+
+  // Until the running job's result has been handed back (at once when no
+  // job is busy); a local event loop keeps this thread's windows answering
+  // meanwhile.
+  void waitUntilIdle();
 
  private:
   bool startJob(std::function<void()> work, std::function<void()> finished);
@@ -74,6 +72,7 @@ class BackgroundJobs : public QObject {
   std::shared_ptr<FtpCancel> cancel_;
   std::thread thread_;
   bool busy_ = false;
+  QEventLoop* idleWait_ = nullptr;  // while waitUntilIdle waits
 };
 
 }  // namespace kalkulo

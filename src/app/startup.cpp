@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include <QEventLoop>
 #include <future>
 #include <utility>
 
@@ -97,7 +96,7 @@ int Startup::run() {
   // (a download closes it; the check then logs in again).
   const DownloadRules rules = downloadRulesOf(*settings_);
   const std::optional<LocalCopyOutcome> outcome =
-      readingAhead_ ? LocalCopyOutcome{LocalCopy::Present}  // being read already
+      aheadJobs_ ? LocalCopyOutcome{LocalCopy::Present}  // being read already
                     : wait.run<LocalCopyOutcome>(
                           StartupStep::Downloading,
                           [this, &ftp, &rules] { return ensureLocalPriceList(directory_, offline_, ftp, rules); }, &ftp);
@@ -140,7 +139,7 @@ int Startup::run() {
     return true;
   };
   std::optional<Prepared> prepared;
-  if (readingAhead_) {
+  if (aheadJobs_) {
     prepared = awaitReadAhead();
     loaded_ = std::move(prepared->loaded.list);
     header_ = std::move(prepared->loaded.header);
@@ -252,7 +251,7 @@ UpdateOutcome Startup::checkThenBuild(bool offline, const PriceListHeader& heade
 
 void Startup::beginReadingAhead(std::shared_future<bool> connected) {
   aheadJobs_ = std::make_unique<BackgroundJobs>();
-  readingAhead_ = aheadJobs_->start<Prepared>(
+  aheadJobs_->start<Prepared>(
       [this, connected] {
         Prepared prepared{readPriceList(), std::nullopt, {}};
         // The update checks need the start-up connection, once its test is
@@ -264,19 +263,11 @@ void Startup::beginReadingAhead(std::shared_future<bool> connected) {
         }
         return prepared;
       },
-      [this](Prepared prepared) {
-        readAhead_ = std::move(prepared);
-        if (readAheadWait_) readAheadWait_->quit();
-      });
+      [this](Prepared prepared) { readAhead_ = std::move(prepared); });
 }
 
 Startup::Prepared Startup::awaitReadAhead() {
-  if (!readAhead_) {
-    QEventLoop loop;
-    readAheadWait_ = &loop;
-    loop.exec();  // the result arrives as an event of this loop
-    readAheadWait_ = nullptr;
-  }
+  aheadJobs_->waitUntilIdle();
   return *std::exchange(readAhead_, std::nullopt);
 }
 

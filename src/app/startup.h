@@ -141,10 +141,10 @@ class Startup {
   // its jobs use.
   std::unique_ptr<BackgroundJobs> jobs_;
   std::unique_ptr<BackgroundJobs> refreshJobs_;  // the availability refreshes
-  std::unique_ptr<BackgroundJobs> aheadJobs_;    // the local copy read ahead
-  bool readingAhead_ = false;
+  // The local copy read ahead: its worker (none when it is not read ahead)
+  // and, once handed back, what it brought.
+  std::unique_ptr<BackgroundJobs> aheadJobs_;
   std::optional<Prepared> readAhead_;
-  QEventLoop* readAheadWait_ = nullptr;
   // The first refresh: running, or ended before the loop asked for it; and
   // the loop's finished while the loop waits for it.
   bool firstRefreshRunning_ = false;
