@@ -27,53 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Wakes a wait on a server when its log is written to or its process ends.
-// Set up before the first look, so that nothing falls between the look and
-// the wait.
-class ServerWatch {
- public:
-  ServerWatch(const std::string& logFile, pid_t pid) {
-    if (!logFile.empty()) {
-      log_ = ::inotify_init1(IN_CLOEXEC);
-      if (log_ >= 0 && ::inotify_add_watch(log_, logFile.c_str(), IN_MODIFY) < 0) {
-        ::close(log_);
-        log_ = -1;
-      }
-    }
-    if (pid > 0) process_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  }
-  ~ServerWatch() {
-    if (log_ >= 0) ::close(log_);
-    if (process_ >= 0) ::close(process_);
-  }
-  ServerWatch(const ServerWatch&) = delete;
-  ServerWatch& operator=(const ServerWatch&) = delete;
-
-  bool watchingLog() const { return log_ >= 0; }
-
-  // Until the log is written to, the process ends, or within passes; at
-  // once when there is nothing to watch.
-  void wait(std::chrono::milliseconds within) const {
-    if (log_ < 0 && process_ < 0) return;
-    pollfd ready[2] = {{log_, POLLIN, 0}, {process_, POLLIN, 0}};
-    if (::poll(ready, 2, static_cast<int>(std::max<std::int64_t>(within.count(), 0)) + 1) > 0 &&
-        (ready[0].revents & POLLIN) != 0) {
-      char events[4096];
-      [[maybe_unused]] const ssize_t n = ::read(log_, events, sizeof events);
-    }
-  }
-  // The process has ended (it stays so).
-  bool ended() const {
-    pollfd ready{process_, POLLIN, 0};
-    return process_ >= 0 && ::poll(&ready, 1, 0) > 0;
-  }
-
- private:
-  int log_ = -1;
-  int process_ = -1;
-};
-
-
 constexpr const char* Python = "/usr/bin/python3";
 
 fs::path supportDir() { return fs::path(KALKULO_TEST_DATA_DIR).parent_path() / "support"; }
@@ -181,6 +134,39 @@ FtpServer FtpServer::vsftpd(const fs::path& root, long maxBytesPerSecond) {
   return server;
 }
 
+ChangeWatch::ChangeWatch() : changes_(::inotify_init1(IN_CLOEXEC)) {}
+
+ChangeWatch::~ChangeWatch() {
+  if (changes_ >= 0) ::close(changes_);
+  if (process_ >= 0) ::close(process_);
+}
+
+bool ChangeWatch::add(const fs::path& path, std::uint32_t events) {
+  const bool added = changes_ >= 0 && ::inotify_add_watch(changes_, path.c_str(), events) >= 0;
+  watching_ = watching_ || added;
+  return added;
+}
+
+void ChangeWatch::addProcess(pid_t pid) {
+  if (pid > 0 && process_ < 0) process_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool ChangeWatch::ended() const {
+  pollfd ready{process_, POLLIN, 0};
+  return process_ >= 0 && ::poll(&ready, 1, 0) > 0;
+}
+
+void ChangeWatch::wait(std::chrono::milliseconds within) const {
+  const int changes = watching_ ? changes_ : -1;
+  if (changes < 0 && process_ < 0) return;
+  pollfd ready[2] = {{changes, POLLIN, 0}, {process_, POLLIN, 0}};
+  if (::poll(ready, 2, static_cast<int>(std::max<std::int64_t>(within.count(), 0)) + 1) > 0 &&
+      (ready[0].revents & POLLIN) != 0) {
+    char events[4096];
+    [[maybe_unused]] const ssize_t n = ::read(changes, events, sizeof events);
+  }
+}
+
 FtpServer FtpServer::launch(const std::vector<std::string>& arguments, std::uint16_t knownPort) {
   FtpServer server;
   std::string logPattern = (fs::temp_directory_path() / "kalkulo-ftp-log-XXXXXX").string();
@@ -214,7 +200,9 @@ FtpServer FtpServer::launch(const std::vector<std::string>& arguments, std::uint
   // server that does not log it (a known port) is looked at every 20 ms.
   const std::regex portLine(R"((?:127\.0\.0\.1:|PORT )([0-9]+))");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const ServerWatch watch(server.logFile_, pid);
+  ChangeWatch watch;
+  const bool watchingLog = watch.add(server.logFile_, IN_MODIFY);
+  watch.addProcess(pid);
   while (std::chrono::steady_clock::now() < deadline) {
     if (knownPort != 0 && listens(knownPort)) {
       server.port_ = knownPort;
@@ -232,7 +220,7 @@ FtpServer FtpServer::launch(const std::vector<std::string>& arguments, std::uint
       return server;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    watch.wait(knownPort != 0 || !watch.watchingLog() ? std::min(left, std::chrono::milliseconds(20)) : left);
+    watch.wait(knownPort != 0 || !watchingLog ? std::min(left, std::chrono::milliseconds(20)) : left);
   }
   return server;
 }
@@ -273,11 +261,13 @@ std::string FtpServer::log() const { return logFile_.empty() ? std::string() : r
 
 bool FtpServer::waitUntilHolding(std::chrono::milliseconds within) const {
   const auto until = std::chrono::steady_clock::now() + within;
-  const ServerWatch watch(logFile_, pid_);
+  ChangeWatch watch;
+  const bool watchingLog = watch.add(logFile_, IN_MODIFY);
+  watch.addProcess(pid_);
   for (;;) {
     if (log().find("HOLDING") != std::string::npos) return true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !watch.watchingLog() || watch.ended()) return false;
+    if (left.count() <= 0 || !watchingLog || watch.ended()) return false;
     watch.wait(left);
   }
 }
@@ -285,10 +275,11 @@ bool FtpServer::waitUntilHolding(std::chrono::milliseconds within) const {
 void FtpServer::stop() {
   if (pid_ > 0) {
     // Up to 3 s to end on its own, then killed.
-    const ServerWatch watch({}, pid_);
+    ChangeWatch watch;
+    watch.addProcess(pid_);
     ::kill(-pid_, SIGTERM);
     int status = 0;
-    if (!watch.ended()) watch.wait(std::chrono::seconds(3));
+    watch.wait(std::chrono::seconds(3));
     if (::waitpid(pid_, &status, WNOHANG) != pid_) {
       ::kill(-pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);

@@ -42,6 +42,32 @@ std::string readFile(const std::filesystem::path& file);
 // The names in a folder, sorted.
 std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
+// Wakes a wait when a watched file or folder changes (inotify) or a watched
+// process ends (pidfd). Set up before the first look, so that nothing falls
+// between the look and the wait.
+class ChangeWatch {
+ public:
+  ChangeWatch();
+  ~ChangeWatch();
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+  // Watches path for events (IN_MODIFY, IN_CREATE, ...); false when it
+  // cannot.
+  bool add(const std::filesystem::path& path, std::uint32_t events);
+  void addProcess(pid_t pid);
+  // The watched process has ended (it stays so).
+  bool ended() const;
+  // Until a watched change, the process's end, or within passes; at once
+  // when nothing is watched.
+  void wait(std::chrono::milliseconds within) const;
+
+ private:
+  int changes_ = -1;
+  bool watching_ = false;
+  int process_ = -1;
+};
+
 class FtpServer {
  public:
   FtpServer() = default;  // not running

@@ -2,14 +2,11 @@
 // would, against pyftpdlib with a writable account and against Debian's
 // vsftpd; what they leave is read back with the client's own code.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -36,6 +33,7 @@ namespace kalkulo {
 namespace {
 
 namespace fs = std::filesystem;
+using ftptest::ChangeWatch;
 using ftptest::folderNames;
 using ftptest::FtpServer;
 using ftptest::readFile;
@@ -237,27 +235,21 @@ TEST_P(Publish, AConnectionCutDuringTheUploadLeavesNoFolderThatAClientWouldTake)
   // Cut once part of data.vk has arrived in the staging folder: woken when
   // the folder is made, and then by each write into it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, root.path().c_str(), IN_CREATE), 0);
+  ChangeWatch watch;
+  ASSERT_TRUE(watch.add(root.path(), IN_CREATE));
   std::set<std::string> watched;
   bool arrived = false;
   while (!arrived && std::chrono::steady_clock::now() < deadline) {
     for (const std::string& name : folderNames(root.path())) {
       if (!name.starts_with("kalkulo-publish-")) continue;
-      if (watched.insert(name).second) ::inotify_add_watch(watch, (root / name).c_str(), IN_CREATE | IN_MODIFY);
+      if (watched.insert(name).second) watch.add(root / name, IN_CREATE | IN_MODIFY);
       std::error_code ec;
       if (fs::file_size(root / name / "data.vk", ec) > 64 * 1024) arrived = true;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd ready{watch, POLLIN, 0};
-    if (!arrived && ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)) + 1) > 0) {
-      char events[4096];
-      [[maybe_unused]] const ssize_t n = ::read(watch, events, sizeof events);
+    if (!arrived) {
+      watch.wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     }
   }
-  ::close(watch);
   ASSERT_TRUE(arrived);
   server.stop();
   const ToolRun run = running.get();
