@@ -243,8 +243,10 @@ TEST_P(Publish, AConnectionCutDuringTheUploadLeavesNoFolderThatAClientWouldTake)
     for (const std::string& name : folderNames(root.path())) {
       if (!name.starts_with("kalkulo-publish-")) continue;
       if (watched.insert(name).second) watch.add(root / name, IN_CREATE | IN_MODIFY);
+      // (No data.vk yet gives an error, and a size that is not one.)
       std::error_code ec;
-      if (fs::file_size(root / name / "data.vk", ec) > 64 * 1024) arrived = true;
+      const std::uintmax_t size = fs::file_size(root / name / "data.vk", ec);
+      if (!ec && size > 64 * 1024) arrived = true;
     }
     if (!arrived) {
       watch.wait(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
