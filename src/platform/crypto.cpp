@@ -25,6 +25,34 @@ constexpr std::size_t BlockSize = 16;
 // which keeps the chain running across the calls.
 constexpr std::size_t ChunkSize = std::size_t{1} << 30;
 
+// Runs a CBC context set up with padding off over whole blocks from in to
+// out, chaining on from the blocks it was given before. False when the
+// library fails.
+bool cbcUpdate(EVP_CIPHER_CTX* ctx, const std::uint8_t* in, std::size_t size, std::uint8_t* out) {
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t part = std::min(ChunkSize, size - done);
+    int written = 0;
+    if (EVP_CipherUpdate(ctx, out + done, &written, in + done, static_cast<int>(part)) != 1 ||
+        static_cast<std::size_t>(written) != part) {
+      return false;
+    }
+    done += part;
+  }
+  return true;
+}
+
+// A CBC context with padding off whose chaining value starts as iv; null
+// when the library fails.
+CipherCtx cbcContext(bool encrypt, const AesBlock& key, const std::uint8_t* iv) {
+  CipherCtx ctx{EVP_CIPHER_CTX_new()};
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv, encrypt ? 1 : 0) != 1 ||
+      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
+    return nullptr;
+  }
+  return ctx;
+}
+
 // Runs CBC (padding off) over whole blocks from in to out in one pass.
 // The chaining value starts as iv. False when the library fails.
 bool cbc(bool encrypt, const AesBlock& key, const std::uint8_t* iv, const std::uint8_t* in, std::size_t size,
@@ -32,23 +60,10 @@ bool cbc(bool encrypt, const AesBlock& key, const std::uint8_t* iv, const std::u
   if (size == 0) {
     return true;
   }
-  CipherCtx ctx{EVP_CIPHER_CTX_new()};
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv, encrypt ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < size) {
-    const std::size_t part = std::min(ChunkSize, size - done);
-    int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), out + done, &written, in + done, static_cast<int>(part)) != 1 ||
-        static_cast<std::size_t>(written) != part) {
-      return false;
-    }
-    done += part;
-  }
+  const CipherCtx ctx = cbcContext(encrypt, key, iv);
   int tail = 0;
-  return EVP_CipherFinal_ex(ctx.get(), out + done, &tail) == 1 && tail == 0;
+  return ctx && cbcUpdate(ctx.get(), in, size, out) && EVP_CipherFinal_ex(ctx.get(), out + size, &tail) == 1 &&
+         tail == 0;
 }
 
 struct CipherFree {
@@ -107,11 +122,6 @@ std::optional<AesBlock> parseHexBlock(std::string_view hex) {
 }
 
 bool decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain, const CipherKey& key) {
-  return decryptCtsInto(cipher, plain, key, key.iv);
-}
-
-bool decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain, const CipherKey& key,
-                    const AesBlock& iv) {
   if (plain.size() != cipher.size()) {
     return false;
   }
@@ -120,9 +130,55 @@ bool decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t
     std::fill(plain.begin(), plain.end(), std::uint8_t{0});
     return true;
   }
-  if (!cipherCts(false, key.key, iv, cipher.data(), cipher.size(), plain.data())) {
+  if (!cipherCts(false, key.key, key.iv, cipher.data(), cipher.size(), plain.data())) {
     std::fill(plain.begin(), plain.end(), std::uint8_t{0});
     return false;
+  }
+  return true;
+}
+
+void CtsDecipher::ContextFree::operator()(evp_cipher_ctx_st* context) const { EVP_CIPHER_CTX_free(context); }
+
+CtsDecipher::CtsDecipher(const CipherKey& key) : key_(key), chain_(key.iv) {}
+
+CtsDecipher::~CtsDecipher() = default;
+
+bool CtsDecipher::fail(std::span<std::uint8_t> plain) {
+  failed_ = true;
+  std::fill(plain.begin(), plain.end(), std::uint8_t{0});
+  return false;
+}
+
+bool CtsDecipher::piece(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain) {
+  if (failed_ || plain.size() != cipher.size() || cipher.size() % BlockSize != 0) {
+    return fail(plain);
+  }
+  if (cipher.empty()) {
+    return true;
+  }
+  if (!cbc_) {
+    cbc_.reset(cbcContext(false, key_.key, key_.iv.data()).release());
+    if (!cbc_) {
+      return fail(plain);
+    }
+  }
+  if (!cbcUpdate(cbc_.get(), cipher.data(), cipher.size(), plain.data())) {
+    return fail(plain);
+  }
+  std::copy(cipher.end() - BlockSize, cipher.end(), chain_.begin());
+  started_ = true;
+  return true;
+}
+
+bool CtsDecipher::last(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain) {
+  if (failed_ || plain.size() != cipher.size() || (started_ && cipher.size() < 2 * BlockSize)) {
+    return fail(plain);
+  }
+  if (!started_) {
+    return decryptCtsInto(cipher, plain, key_) || fail(plain);
+  }
+  if (!cipherCts(false, key_.key, chain_, cipher.data(), cipher.size(), plain.data())) {
+    return fail(plain);
   }
   return true;
 }

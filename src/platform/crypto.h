@@ -4,10 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
+
+// OpenSSL's cipher context (EVP_CIPHER_CTX), named here without its headers.
+struct evp_cipher_ctx_st;
 
 namespace kalkulo {
 
@@ -39,10 +43,40 @@ std::vector<std::uint8_t> decryptCts(std::span<const std::uint8_t> cipher, const
 // then zeros).
 [[nodiscard]] bool decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain,
                                   const CipherKey& key);
-// The same with another chaining value than the key's IV (a text decoded in
-// pieces), so that the key is not copied.
-[[nodiscard]] bool decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain,
-                                  const CipherKey& key, const AesBlock& iv);
+
+// Decodes a text piece by piece, in order, into the bytes decryptCts gives
+// for the whole: every piece but the last is a whole number of blocks, and
+// the last holds the rest, at least two blocks when pieces came before it
+// (the stealing swaps the last two). One cipher context serves every piece,
+// so that pieces may be small enough to stay in the processor's cache.
+class CtsDecipher {
+ public:
+  explicit CtsDecipher(const CipherKey& key);
+  ~CtsDecipher();
+  CtsDecipher(const CtsDecipher&) = delete;
+  CtsDecipher& operator=(const CtsDecipher&) = delete;
+
+  // A piece before the last (plain.size() == cipher.size(), a multiple of
+  // 16). False when the library fails or the piece is not whole blocks;
+  // plain is then zeros and every later piece fails too.
+  [[nodiscard]] bool piece(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain);
+  // The last piece, as decryptCtsInto decodes a whole text: a text shorter
+  // than one block decodes to zeros. False as for piece, and when pieces
+  // came before and this one is shorter than two blocks.
+  [[nodiscard]] bool last(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain);
+
+ private:
+  struct ContextFree {
+    void operator()(evp_cipher_ctx_st* context) const;
+  };
+  bool fail(std::span<std::uint8_t> plain);
+
+  const CipherKey& key_;
+  std::unique_ptr<evp_cipher_ctx_st, ContextFree> cbc_;
+  AesBlock chain_{};  // the last cipher block given so far
+  bool started_ = false;
+  bool failed_ = false;
+};
 
 // The inverse of decryptCts for n >= 16. Texts shorter than 16 bytes cannot
 // be enciphered (they would never decode); the result is then empty, as it is

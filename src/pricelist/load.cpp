@@ -32,6 +32,11 @@ LoadFailure priceListTextOf(std::string_view plainBytes, std::u16string& text) {
 
 namespace {
 
+// Bytes deciphered and converted at a time: small enough that the
+// deciphered bytes are still in the processor's first cache when they are
+// converted, and that writing the text overlaps with deciphering.
+constexpr std::size_t StepBytes = 4096;
+
 // Decoding and the signature check of size cipher bytes that cipherAt(offset,
 // length, buffer) gives piece by piece: a view of length bytes from offset,
 // read into buffer when they are not in memory already.
@@ -39,36 +44,40 @@ template <typename CipherAt>
 LoadFailure decodePieces(CipherAt cipherAt, std::uint64_t size, const CipherKey& key, std::u16string& text,
                          std::size_t pieceBytes) {
   pieceBytes = std::max<std::size_t>(pieceBytes / BlockBytes * BlockBytes, BlockBytes);
+  const std::size_t stepBytes = std::min(pieceBytes, StepBytes);
   text.clear();
   // No UTF-8 byte gives more than one UTF-16 unit: the text never grows
   // past this, so it is never copied to a larger buffer.
   text.reserve(static_cast<std::size_t>(size));
 
-  // Every piece but the last is a whole number of blocks, decoded as CBC
-  // with the last cipher block of the piece before as its chaining value;
-  // the last piece holds at least the two blocks of the stealing, whole.
+  // Every piece and step but the last is a whole number of blocks; the last
+  // holds at least the two blocks of the stealing, whole.
   std::vector<std::uint8_t> buffer;
-  std::vector<std::uint8_t> plain;
+  std::vector<std::uint8_t> plain(static_cast<std::size_t>(std::min<std::uint64_t>(size, stepBytes + 2 * BlockBytes)));
+  CtsDecipher decipher(key);
   Utf8ToUtf16Appender converter(text);
-  AesBlock chain = key.iv;
+  bool ended = false;  // at a zero byte
   std::uint64_t offset = 0;
-  while (offset < size) {
+  while (offset < size && !ended) {
     const std::uint64_t left = size - offset;
-    const bool last = left <= pieceBytes + 2 * BlockBytes;
-    const auto take = static_cast<std::size_t>(last ? left : pieceBytes);
+    const bool lastPiece = left <= pieceBytes + 2 * BlockBytes;
+    const auto take = static_cast<std::size_t>(lastPiece ? left : pieceBytes);
     const std::span<const std::uint8_t> cipher = cipherAt(offset, take, buffer);
-    plain.resize(take);
-    if (!decryptCtsInto(cipher, plain, key, chain)) {
-      text.clear();
-      return LoadFailure::CipherFailed;
-    }
-    if (!last) {
-      std::copy(cipher.end() - BlockBytes, cipher.end(), chain.begin());
-    }
     offset += take;
-    // The text ends at the first zero byte. A character cut by the piece's
-    // end is converted with the next piece, as it would be in one pass.
-    if (converter.appendUntilZero({reinterpret_cast<const char*>(plain.data()), take})) break;
+    for (std::size_t at = 0; at < take && !ended;) {
+      const std::size_t rest = take - at;
+      const bool last = lastPiece && rest <= stepBytes + 2 * BlockBytes;
+      const std::size_t step = last ? rest : std::min(stepBytes, rest);
+      const std::span<std::uint8_t> out(plain.data(), step);
+      if (!(last ? decipher.last(cipher.subspan(at, step), out) : decipher.piece(cipher.subspan(at, step), out))) {
+        text.clear();
+        return LoadFailure::CipherFailed;
+      }
+      at += step;
+      // The text ends at the first zero byte. A character cut by the step's
+      // end is converted with the next step, as it would be in one pass.
+      ended = converter.appendUntilZero({reinterpret_cast<const char*>(out.data()), step});
+    }
   }
   converter.finish();
   if (!hasDatSignature(text)) {

@@ -102,7 +102,9 @@ TEST(LoadPriceList, PiecesDecodeAsOnePass) {
                                   "\xFF"};
   for (int round = 0; round < 200; ++round) {
     std::string plain = "dat";
-    const std::size_t length = random() % 400;
+    // Some texts are long enough to be deciphered in several steps within
+    // one piece.
+    const std::size_t length = round % 20 == 1 ? 9000 + random() % 9000 : random() % 400;
     while (plain.size() < length) plain += alphabet[random() % std::size(alphabet)];
     if (round % 10 == 0) plain.insert(plain.size() / 2, 1, '\0');
     const std::string cipher = encipher(plain);
@@ -111,7 +113,7 @@ TEST(LoadPriceList, PiecesDecodeAsOnePass) {
     std::u16string expected;
     const LoadFailure expectedFailure =
         priceListTextOf(std::string_view(reinterpret_cast<const char*>(whole.data()), whole.size()), expected);
-    for (const std::size_t piece : {16u, 32u, 48u, 64u, 256u}) {
+    for (const std::size_t piece : {16u, 32u, 48u, 64u, 256u, 8240u, 20000u}) {
       std::u16string text;
       const LoadFailure failure = decodePriceListFrom(
           [&cipher](std::uint64_t offset, char* buffer, std::size_t size) -> std::ptrdiff_t {
