@@ -53,9 +53,9 @@ struct Converted {
 // final is false, a sequence cut by end is left unconverted (the result's
 // bytes stop before it). With StopAtZero the text ends at a zero byte.
 //
-// ASCII runs go sixteen bytes at a time; a two-byte sequence, the most common
-// other character, is decoded here; every other sequence is validated and
-// decoded by utfcpp.
+// ASCII runs go sixteen bytes at a time; two- and three-byte sequences, the
+// other characters of the price lists, are decoded here; every other
+// sequence (four bytes, or invalid) is validated and decoded by utfcpp.
 template <bool StopAtZero>
 Converted convertUtf8(const unsigned char* const begin, const unsigned char* const end, char16_t* const out,
                       bool& skipping, bool final) {
@@ -77,7 +77,8 @@ Converted convertUtf8(const unsigned char* const begin, const unsigned char* con
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(it + 16));
       __m128i special = _mm_or_si128(a, b);
       if constexpr (StopAtZero) {
-        special = _mm_or_si128(special, _mm_or_si128(_mm_cmpeq_epi8(a, zeros), _mm_cmpeq_epi8(b, zeros)));
+        // The smaller of two bytes is zero where either is.
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_min_epu8(a, b), zeros));
       }
       if (_mm_movemask_epi8(special) != 0) break;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(a, zeros));
@@ -123,6 +124,16 @@ Converted convertUtf8(const unsigned char* const begin, const unsigned char* con
       it += 2;
       continue;
     }
+    if (length == 3 && left >= 3 && isTrail(it[1]) && isTrail(it[2])) {
+      // The other letters of the price lists (the euro sign): valid unless
+      // overlong or a surrogate.
+      const auto unit = static_cast<char16_t>(((lead & 0x0F) << 12) | ((it[1] & 0x3F) << 6) | (it[2] & 0x3F));
+      if (unit >= 0x800 && (unit < 0xD800 || unit > 0xDFFF)) {
+        *dst++ = unit;
+        it += 3;
+        continue;
+      }
+    }
     if (length == 0) {  // a byte that begins no sequence: one U+FFFD on its own
       *dst++ = ReplacementChar;
       ++it;
@@ -137,7 +148,11 @@ Converted convertUtf8(const unsigned char* const begin, const unsigned char* con
     }
     const unsigned char* const window = it + std::min<std::ptrdiff_t>(length, left);
     if (utf8::find_invalid(it, window) != it) {
-      std::uint32_t cp = utf8::unchecked::next(it);
+      // utfcpp takes the position by reference; a copy keeps it out of
+      // memory in the loops above.
+      const unsigned char* next = it;
+      std::uint32_t cp = utf8::unchecked::next(next);
+      it = next;
       if (cp < 0x10000) {
         *dst++ = static_cast<char16_t>(cp);
       } else {
