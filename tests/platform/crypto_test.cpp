@@ -135,6 +135,48 @@ TEST(Cipher, RoundTripForEveryLengthFrom16To80) {
   }
 }
 
+// Decoded in pieces, a text gives the reference's bytes wherever the pieces
+// are cut; pieces that break the rules fail and give zeros, and so does every
+// piece after them.
+TEST(Cipher, PiecesDecodeAsTheWhole) {
+  const CipherKey key = randomKey(13);
+  const struct {
+    std::size_t size;
+    std::vector<std::size_t> pieces;  // before the last, which takes the rest
+    bool decodes;
+  } cases[] = {
+      {5, {}, true},              // shorter than a block: zeros, as the whole
+      {40, {}, true},             // the last piece alone
+      {48, {0, 16}, true},        // an empty piece changes nothing
+      {100, {16, 48}, true},      // the last piece holds 36 bytes
+      {96, {64}, true},           // whole blocks to the end
+      {4133, {4096}, true},
+      {100, {20}, false},         // not a whole number of blocks
+      {100, {64, 16}, false},     // the last piece holds 20 bytes, not two blocks
+      {100, {80}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes, pieces " << testing::PrintToString(c.pieces));
+    const Bytes cipher = randomBytes(c.size, static_cast<std::uint32_t>(c.size));
+    CtsDecipher decipher(key);
+    Bytes plain(c.size, 0xAA);
+    std::size_t at = 0;
+    bool ok = true;
+    for (const std::size_t piece : c.pieces) {
+      ok = decipher.piece(std::span(cipher).subspan(at, piece), std::span(plain).subspan(at, piece)) && ok;
+      at += piece;
+    }
+    ok = decipher.last(std::span(cipher).subspan(at), std::span(plain).subspan(at)) && ok;
+    EXPECT_EQ(ok, c.decodes);
+    if (c.decodes) {
+      EXPECT_EQ(plain, decryptCts(cipher, key));
+    } else {
+      // The failing piece and every one after it are zeros.
+      EXPECT_EQ(Bytes(plain.end() - 16, plain.end()), Bytes(16, 0));
+    }
+  }
+}
+
 TEST(Cipher, TextsShorterThanOneBlockCannotBeEnciphered) {
   for (std::size_t n = 0; n < 16; ++n) {
     EXPECT_TRUE(encryptCts(randomBytes(n, 1), teriyaki()).empty()) << n;
