@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 
 #include <utf8.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KALKULO_AVX2_CONVERSION 1
 #endif
 
 namespace kalkulo {
@@ -40,32 +45,20 @@ int sequenceLength(unsigned char lead) {
   return 0;
 }
 
-struct Converted {
-  std::size_t bytes = 0;  // bytes of the input converted
-  std::size_t units = 0;  // units written
-  bool zero = false;      // stopped at a zero byte
+// Widening of plain ASCII: from it, while at least sixteen bytes are left
+// and they are plain (and not zero with StopAtZero), the bytes are written
+// to dst as units. Stops at the first other byte, or with fewer than sixteen
+// bytes left.
+struct Scalar {
+  template <bool StopAtZero>
+  static void widen(const unsigned char*&, const unsigned char*, char16_t*&) {}
 };
 
-// Converts [begin, end) to UTF-16 at out, which has room for one unit per
-// input byte (no sequence gives more units than it has bytes). skipping
-// says that continuation bytes at the start still belong to an invalid
-// sequence of the text before, and is left so for the text after. When
-// final is false, a sequence cut by end is left unconverted (the result's
-// bytes stop before it). With StopAtZero the text ends at a zero byte.
-//
-// ASCII runs go sixteen bytes at a time; two- and three-byte sequences, the
-// other characters of the price lists, are decoded here; every other
-// sequence (four bytes, or invalid) is validated and decoded by utfcpp.
-template <bool StopAtZero>
-Converted convertUtf8(const unsigned char* const begin, const unsigned char* const end, char16_t* const out,
-                      bool& skipping, bool final) {
-  const unsigned char* it = begin;
-  char16_t* dst = out;
-  bool zero = false;
-  while (skipping && it != end && isTrail(*it)) ++it;
-  skipping = it == end && skipping;
-  while (it != end) {
 #if defined(__SSE2__)
+struct Sse2 {
+  template <bool StopAtZero>
+  [[gnu::always_inline]] static inline void widen(const unsigned char*& it, const unsigned char* const end,
+                                                  char16_t*& dst) {
     // Sixteen bytes are widened to sixteen units; where the chunk holds
     // another byte (or a zero byte that ends the text) only its plain start
     // counts, and the units stored after it are overwritten afterwards
@@ -105,8 +98,68 @@ Converted convertUtf8(const unsigned char* const begin, const unsigned char* con
       it += 16;
       dst += 16;
     }
-    if (it == end) break;
+  }
+};
 #endif
+
+#if defined(KALKULO_AVX2_CONVERSION)
+// Thirty-two bytes at a time, each half widened by one instruction; where
+// they hold another byte the widening stops there at once (the units stored
+// after it are overwritten afterwards). Fewer than 32 bytes go as Sse2.
+struct Avx2 {
+  template <bool StopAtZero>
+  [[gnu::target("avx2")]] static inline void widen(const unsigned char*& it, const unsigned char* const end,
+                                            char16_t*& dst) {
+    while (end - it >= 32) {
+      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(it));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 16),
+                          _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+      auto special = static_cast<unsigned>(_mm256_movemask_epi8(chunk));
+      if constexpr (StopAtZero) {
+        special |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, _mm256_setzero_si256())));
+      }
+      if (special != 0) {
+        const int plain = __builtin_ctz(special);
+        it += plain;
+        dst += plain;
+        return;
+      }
+      it += 32;
+      dst += 32;
+    }
+    Sse2::widen<StopAtZero>(it, end, dst);
+  }
+};
+#endif
+
+struct Converted {
+  std::size_t bytes = 0;  // bytes of the input converted
+  std::size_t units = 0;  // units written
+  bool zero = false;      // stopped at a zero byte
+};
+
+// Converts [begin, end) to UTF-16 at out, which has room for one unit per
+// input byte (no sequence gives more units than it has bytes). skipping
+// says that continuation bytes at the start still belong to an invalid
+// sequence of the text before, and is left so for the text after. When
+// final is false, a sequence cut by end is left unconverted (the result's
+// bytes stop before it). With StopAtZero the text ends at a zero byte.
+//
+// ASCII runs go sixteen bytes at a time; two- and three-byte sequences, the
+// other characters of the price lists, are decoded here; every other
+// sequence (four bytes, or invalid) is validated and decoded by utfcpp.
+template <bool StopAtZero, typename Plain>
+Converted convertUtf8(const unsigned char* const begin, const unsigned char* const end, char16_t* const out,
+                      bool& skipping, bool final) {
+  const unsigned char* it = begin;
+  char16_t* dst = out;
+  bool zero = false;
+  while (skipping && it != end && isTrail(*it)) ++it;
+  skipping = it == end && skipping;
+  while (it != end) {
+    Plain::template widen<StopAtZero>(it, end, dst);
+    if (it == end) break;
     const unsigned char lead = *it;
     if (lead < 0x80) {
       if (StopAtZero && lead == 0) {
@@ -173,6 +226,36 @@ Converted convertUtf8(const unsigned char* const begin, const unsigned char* con
   return {static_cast<std::size_t>(it - begin), static_cast<std::size_t>(dst - out), zero};
 }
 
+#if defined(__SSE2__)
+using Widening = Sse2;
+#else
+using Widening = Scalar;
+#endif
+
+#if defined(KALKULO_AVX2_CONVERSION)
+// The conversion compiled for processors with AVX2, everything it calls
+// inlined into it.
+template <bool StopAtZero>
+[[gnu::target("avx2"), gnu::flatten]] Converted convertUtf8Avx2(const unsigned char* begin, const unsigned char* end,
+                                                                 char16_t* out, bool& skipping, bool final) {
+  return convertUtf8<StopAtZero, Avx2>(begin, end, out, skipping, final);
+}
+#endif
+
+std::atomic<bool> avx2Allowed{true};
+
+// convertUtf8 for this processor.
+template <bool StopAtZero>
+Converted convert(const unsigned char* begin, const unsigned char* end, char16_t* out, bool& skipping, bool final) {
+#if defined(KALKULO_AVX2_CONVERSION)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && avx2Allowed.load(std::memory_order_relaxed)) {
+    return convertUtf8Avx2<StopAtZero>(begin, end, out, skipping, final);
+  }
+#endif
+  return convertUtf8<StopAtZero, Widening>(begin, end, out, skipping, final);
+}
+
 const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
 // Converts utf8 onto the end of out; see convertUtf8. The new units are
@@ -183,13 +266,15 @@ Converted appendConverted(std::string_view utf8, std::u16string& out, bool& skip
   Converted done;
   // The operation is given at least the size asked for; it writes no further.
   out.resize_and_overwrite(old + utf8.size(), [&](char16_t* data, std::size_t) {
-    done = convertUtf8<StopAtZero>(bytesOf(utf8), bytesOf(utf8) + utf8.size(), data + old, skipping, final);
+    done = convert<StopAtZero>(bytesOf(utf8), bytesOf(utf8) + utf8.size(), data + old, skipping, final);
     return old + done.units;
   });
   return done;
 }
 
 }  // namespace
+
+void detail::allowAvx2Conversion(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
 
 void utf8ToUtf16(std::string_view utf8, std::u16string& out) {
   out.clear();

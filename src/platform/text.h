@@ -54,6 +54,13 @@ class Utf8ToUtf16Appender {
   bool skipping_ = false;  // continuation bytes still belong to an invalid sequence
 };
 
+namespace detail {
+// Whether the conversion may use the processor's AVX2 instructions where it
+// has them (it may unless told otherwise); the tests convert without them
+// too, as on processors that lack them.
+void allowAvx2Conversion(bool allowed);
+}  // namespace detail
+
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);
 

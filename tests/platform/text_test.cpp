@@ -129,7 +129,18 @@ TEST(MoneyText, DecimalWithMinusAndEuroSign) {
   EXPECT_EQ(decimalText(-7), u"-7");
 }
 
-TEST(Utf8ToUtf16, ValidText) {
+// Every conversion test runs with the processor's AVX2 instructions (where
+// it has them) and without.
+class Utf8ToUtf16 : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { detail::allowAvx2Conversion(GetParam()); }
+  void TearDown() override { detail::allowAvx2Conversion(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Widening, Utf8ToUtf16, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "Avx2" : "Sse2"; });
+
+TEST_P(Utf8ToUtf16, ValidText) {
   EXPECT_EQ(utf8ToUtf16(""), u"");
   EXPECT_EQ(utf8ToUtf16("Sarti, Sve kuće\r\n"), u"Sarti, Sve kuće\r\n");
   EXPECT_EQ(utf8ToUtf16("10\xE2\x82\xAC"), u"10€");
@@ -143,7 +154,7 @@ TEST(Utf8ToUtf16, ValidText) {
   EXPECT_EQ(utf8ToUtf16("\xEF\xBB\xBF" "dat"), u"\uFEFFdat");
 }
 
-TEST(Utf8ToUtf16, InvalidSequencesBecomeReplacementCharacters) {
+TEST_P(Utf8ToUtf16, InvalidSequencesBecomeReplacementCharacters) {
   const struct {
     std::string_view utf8;
     std::u16string_view text;
@@ -167,7 +178,7 @@ TEST(Utf8ToUtf16, InvalidSequencesBecomeReplacementCharacters) {
 // Long texts go through the converter sixteen bytes at a time; texts built
 // from pieces with known results put every kind of piece at every offset of
 // such a chunk.
-TEST(Utf8ToUtf16, RandomMixturesAcrossChunkBoundaries) {
+TEST_P(Utf8ToUtf16, RandomMixturesAcrossChunkBoundaries) {
   struct Piece {
     std::string_view utf8;
     std::u16string_view text;
@@ -234,7 +245,7 @@ std::u16string inPieces(std::string_view utf8, const std::vector<std::size_t>& c
 
 // Each case at every place of a sixteen-byte chunk, whole, and in two pieces
 // cut at every byte and in pieces of one byte, gives what the library gives.
-TEST(Utf8ToUtf16, AsTheLibraryAtChunkAndPieceBoundaries) {
+TEST_P(Utf8ToUtf16, AsTheLibraryAtChunkAndPieceBoundaries) {
   const std::string_view cases[] = {
       "",
       "plain ASCII text",
@@ -298,7 +309,7 @@ TEST(Utf8ToUtf16, AsTheLibraryAtChunkAndPieceBoundaries) {
 // Text converted onto a string's end keeps what the string held, whether the
 // string grows for it or already has the room; the units written are all the
 // string holds after it.
-TEST(Utf8ToUtf16, AppendingKeepsTheTextBefore) {
+TEST_P(Utf8ToUtf16, AppendingKeepsTheTextBefore) {
   const std::u16string before[] = {u"", u"kept", std::u16string(100, u'k') + u"č"};
   const std::string added[] = {"", "a", "Sve ku\xC4\x87" "e \xE2\x82\xAC \xF0\x9F\x98\x80 \xFF", std::string(40, 'x')};
   for (const std::u16string& start : before) {
@@ -323,7 +334,7 @@ TEST(Utf8ToUtf16, AppendingKeepsTheTextBefore) {
 
 // Random bytes, mostly ASCII with every kind of first and continuation byte
 // among them, whole and cut at random places.
-TEST(Utf8ToUtf16, RandomBytesAsTheLibrary) {
+TEST_P(Utf8ToUtf16, RandomBytesAsTheLibrary) {
   const unsigned char bytes[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xC4, 0xDF, 0xE0,
                                  0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xF8, 0xFF};
   std::mt19937 gen(22);
