@@ -45,10 +45,11 @@ int sequenceLength(unsigned char lead) {
   return 0;
 }
 
-// Widening of plain ASCII: from it, while at least sixteen bytes are left
-// and they are plain (and not zero with StopAtZero), the bytes are written
-// to dst as units. Stops at the first other byte, or with fewer than sixteen
-// bytes left.
+// Widening of plain ASCII, as fast as the processor allows: from it, the
+// plain bytes (not zero with StopAtZero) are written to dst as units, a
+// chunk at a time. Stops at the first other byte, or where fewer bytes than
+// a chunk are left; the conversion's loop takes the bytes from there. Scalar
+// leaves every byte to that loop.
 struct Scalar {
   template <bool StopAtZero>
   static void widen(const unsigned char*&, const unsigned char*, char16_t*&) {}
@@ -109,7 +110,7 @@ struct Sse2 {
 struct Avx2 {
   template <bool StopAtZero>
   [[gnu::target("avx2")]] static inline void widen(const unsigned char*& it, const unsigned char* const end,
-                                            char16_t*& dst) {
+                                                   char16_t*& dst) {
     while (end - it >= 32) {
       const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(it));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
@@ -146,9 +147,9 @@ struct Converted {
 // final is false, a sequence cut by end is left unconverted (the result's
 // bytes stop before it). With StopAtZero the text ends at a zero byte.
 //
-// ASCII runs go sixteen bytes at a time; two- and three-byte sequences, the
-// other characters of the price lists, are decoded here; every other
-// sequence (four bytes, or invalid) is validated and decoded by utfcpp.
+// Plain widens the ASCII runs; two- and three-byte sequences, the other
+// characters of the price lists, are decoded here; every other sequence
+// (four bytes, or invalid) is validated and decoded by utfcpp.
 template <bool StopAtZero, typename Plain>
 Converted convertUtf8(const unsigned char* const begin, const unsigned char* const end, char16_t* const out,
                       bool& skipping, bool final) {
