@@ -48,7 +48,8 @@ std::vector<std::uint8_t> decryptCts(std::span<const std::uint8_t> cipher, const
 // for the whole: every piece but the last is a whole number of blocks, and
 // the last holds the rest, at least two blocks when pieces came before it
 // (the stealing swaps the last two). One cipher context serves every piece,
-// so that pieces may be small enough to stay in the processor's cache.
+// so that pieces may be small enough to stay in the processor's cache. The
+// key is not copied: it must outlive the decipher.
 class CtsDecipher {
  public:
   explicit CtsDecipher(const CipherKey& key);
