@@ -13,12 +13,11 @@
 
 namespace kalkulo {
 
+void CipherContextFree::operator()(evp_cipher_ctx_st* context) const { EVP_CIPHER_CTX_free(context); }
+
 namespace {
 
-struct CtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 constexpr std::size_t BlockSize = 16;
 // EVP takes int lengths; long buffers go through in chunks of whole blocks,
@@ -137,7 +136,6 @@ bool decryptCtsInto(std::span<const std::uint8_t> cipher, std::span<std::uint8_t
   return true;
 }
 
-void CtsDecipher::ContextFree::operator()(evp_cipher_ctx_st* context) const { EVP_CIPHER_CTX_free(context); }
 
 CtsDecipher::CtsDecipher(const CipherKey& key) : key_(key), chain_(key.iv) {}
 
@@ -157,7 +155,7 @@ bool CtsDecipher::piece(std::span<const std::uint8_t> cipher, std::span<std::uin
     return true;
   }
   if (!cbc_) {
-    cbc_.reset(cbcContext(false, key_.key, key_.iv.data()).release());
+    cbc_ = cbcContext(false, key_.key, key_.iv.data());
     if (!cbc_) {
       return fail(plain);
     }
@@ -166,15 +164,16 @@ bool CtsDecipher::piece(std::span<const std::uint8_t> cipher, std::span<std::uin
     return fail(plain);
   }
   std::copy(cipher.end() - BlockSize, cipher.end(), chain_.begin());
-  started_ = true;
   return true;
 }
 
 bool CtsDecipher::last(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain) {
-  if (failed_ || plain.size() != cipher.size() || (started_ && cipher.size() < 2 * BlockSize)) {
+  // Pieces came before when the first of them made the context.
+  const bool afterPieces = cbc_ != nullptr;
+  if (failed_ || plain.size() != cipher.size() || (afterPieces && cipher.size() < 2 * BlockSize)) {
     return fail(plain);
   }
-  if (!started_) {
+  if (!afterPieces) {
     return decryptCtsInto(cipher, plain, key_) || fail(plain);
   }
   if (!cipherCts(false, key_.key, chain_, cipher.data(), cipher.size(), plain.data())) {

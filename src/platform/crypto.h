@@ -15,6 +15,11 @@ struct evp_cipher_ctx_st;
 
 namespace kalkulo {
 
+// Frees a cipher context (which wipes its key schedule).
+struct CipherContextFree {
+  void operator()(evp_cipher_ctx_st* context) const;
+};
+
 using AesBlock = std::array<std::uint8_t, 16>;
 
 // The bytes of a text, as the cipher and the signature take them.
@@ -67,15 +72,11 @@ class CtsDecipher {
   [[nodiscard]] bool last(std::span<const std::uint8_t> cipher, std::span<std::uint8_t> plain);
 
  private:
-  struct ContextFree {
-    void operator()(evp_cipher_ctx_st* context) const;
-  };
   bool fail(std::span<std::uint8_t> plain);
 
   const CipherKey& key_;
-  std::unique_ptr<evp_cipher_ctx_st, ContextFree> cbc_;
+  std::unique_ptr<evp_cipher_ctx_st, CipherContextFree> cbc_;  // made by the first piece
   AesBlock chain_{};  // the last cipher block given so far
-  bool started_ = false;
   bool failed_ = false;
 };
 
