@@ -97,9 +97,9 @@ int Startup::run() {
   const DownloadRules rules = downloadRulesOf(*settings_);
   const std::optional<LocalCopyOutcome> outcome =
       aheadJobs_ ? LocalCopyOutcome{LocalCopy::Present}  // being read already
-                    : wait.run<LocalCopyOutcome>(
-                          StartupStep::Downloading,
-                          [this, &ftp, &rules] { return ensureLocalPriceList(directory_, offline_, ftp, rules); }, &ftp);
+                 : wait.run<LocalCopyOutcome>(
+                       StartupStep::Downloading,
+                       [this, &ftp, &rules] { return ensureLocalPriceList(directory_, offline_, ftp, rules); }, &ftp);
   wait.dismiss();
   if (!outcome) return endProgram();  // the user cancelled; nothing was left behind
   const LocalCopyOutcome& copy = *outcome;
