@@ -441,6 +441,10 @@ class AccommodationDiff {
     const std::vector<std::uint32_t>& lines = sides_[side]->lines.accommodationRows;
     std::vector<Cell>& cells = cells_[side];
     std::vector<std::pair<std::size_t, std::uint32_t>> columns;
+    // The house's shifts of the block's columns, looked up once per block
+    // and house rather than once per cell.
+    std::vector<HouseShift*> shiftsOfHouse;
+    std::uint32_t houseOfShifts = UINT32_MAX;
     std::size_t header = 0;
     bool inBlock = false;
     for (std::size_t r = table.firstRow(); table.hasRow(r); ++r) {
@@ -448,22 +452,45 @@ class AccommodationDiff {
         header = r;
         inBlock = true;
         readColumns(table, r, columns);
+        houseOfShifts = UINT32_MAX;
         continue;
       }
       if (!inBlock || r == header + 1 || table.cell(r, UnitField::Resort).empty()) continue;
       const std::size_t line = lineAt(lines, r - table.firstRow());
       const std::uint32_t house = houseOf(side, r, line);
       const std::uint32_t unit = unitOf(side, r, house, line);
-      for (const auto& [field, shift] : columns) {
-        cells.push_back({unit, shift, static_cast<std::uint32_t>(line), table.cell(r, field)});
+      if (house != houseOfShifts) {
+        houseOfShifts = house;
+        shiftsOfHouse.clear();
+        for (const auto& column : columns) {
+          shiftsOfHouse.push_back(&houseShifts_[side][(std::uint64_t{house} << 32) | column.second]);
+        }
       }
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        cells.push_back({unit, columns[k].second, static_cast<std::uint32_t>(line), table.cell(r, columns[k].first)});
+        HouseShift& hs = *shiftsOfHouse[k];
+        if (hs.units++ == 0) hs.line = line;
+      }
+      units_[unit].prices[side] += columns.size();
     }
-    std::stable_sort(cells.begin(), cells.end(), [](const Cell& x, const Cell& y) { return x.key() < y.key(); });
-    for (const Cell& c : cells) {
-      ++units_[c.unit].prices[side];
-      HouseShift& hs = houseShifts_[side][(std::uint64_t{units_[c.unit].house} << 32) | c.shift];
-      if (hs.units++ == 0 || c.line < hs.line) hs.line = c.line;
+    sortByUnitAndShift(cells);
+  }
+
+  // By unit (the numbers are dense: a counting sort), then by shift within
+  // each unit, cells of the same unit and shift in the order of their rows.
+  void sortByUnitAndShift(std::vector<Cell>& cells) const {
+    std::vector<std::size_t> start(units_.size() + 1, 0);
+    for (const Cell& c : cells) ++start[c.unit + 1];
+    for (std::size_t u = 1; u < start.size(); ++u) start[u] += start[u - 1];
+    std::vector<Cell> sorted(cells.size());
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const Cell& c : cells) sorted[next[c.unit]++] = c;
+    for (std::size_t u = 0; u + 1 < start.size(); ++u) {
+      std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[u]),
+                       sorted.begin() + static_cast<std::ptrdiff_t>(start[u + 1]),
+                       [](const Cell& x, const Cell& y) { return x.shift < y.shift; });
     }
+    cells = std::move(sorted);
   }
 
   void readColumns(const TextTable& table, std::size_t row, std::vector<std::pair<std::size_t, std::uint32_t>>& columns) {
