@@ -335,6 +335,7 @@ class Interner {
     return {it->second, added};
   }
   std::size_t size() const { return ids_.size(); }
+  void reserve(std::size_t count) { ids_.reserve(count); }
 
  private:
   std::unordered_map<std::array<View, N>, std::uint32_t, ViewsHash> ids_;
@@ -349,10 +350,20 @@ struct HouseInfo {
   std::array<std::size_t, 2> units{};
 };
 
+// UnitTerms with a view of the euro class, so that a unit holds no text of
+// its own.
+struct TermsOfRow {
+  bool smallChildBed = false;
+  std::int64_t percentClass = 0;
+  View euroClass;
+  friend bool operator==(const TermsOfRow&, const TermsOfRow&) = default;
+  UnitTerms terms() const { return {smallChildBed, percentClass, std::u16string(euroClass)}; }
+};
+
 struct UnitInfo {
   std::uint32_t house = 0;
   View type, capacity, key;
-  std::array<UnitTerms, 2> terms;
+  std::array<TermsOfRow, 2> terms;
   std::array<std::size_t, 2> line{};
   std::array<std::size_t, 2> prices{};
 };
@@ -384,7 +395,9 @@ class AccommodationDiff {
       : sides_{&before, &after}, availability_(availability), t_(thresholds), out_(out) {}
 
   void run() {
-    // The list after first, so that numbers follow its order.
+    // The list after first, so that numbers follow its order. Mostly the
+    // same units in both: about a unit per row of one list.
+    unitIds_.reserve(sides_[1]->list.accommodationTable.rowCount());
     collect(1);
     collect(0);
     rankShifts();
@@ -426,8 +439,7 @@ class AccommodationDiff {
     if (info.line[side] == 0) {
       info.line[side] = line;
       info.terms[side] = {readInteger(table.cell(row, UnitField::SmallChildBed)) > 0,
-                          readInteger(table.cell(row, UnitField::PercentClass)),
-                          std::u16string(table.cell(row, UnitField::EuroClass))};
+                          readInteger(table.cell(row, UnitField::PercentClass)), table.cell(row, UnitField::EuroClass)};
       ++houses_[house].units[side];
     }
     return id;
@@ -535,7 +547,9 @@ class AccommodationDiff {
     for (std::uint32_t u = 0; u < units_.size(); ++u) {
       const UnitInfo& info = units_[u];
       if (!housePresent(info.house, 0) || !housePresent(info.house, 1)) continue;
-      UnitChange change{ChangeKind::Changed, nameOf(u), info.terms[0], info.terms[1], 0, info.line[0], info.line[1]};
+      if (info.line[0] != 0 && info.line[1] != 0 && info.terms[0] == info.terms[1]) continue;
+      UnitChange change{ChangeKind::Changed, nameOf(u), info.terms[0].terms(), info.terms[1].terms(),
+                        0, info.line[0], info.line[1]};
       if (info.line[0] == 0) {
         change.kind = ChangeKind::Added;
         change.prices = info.prices[1];
@@ -543,8 +557,6 @@ class AccommodationDiff {
         change.kind = ChangeKind::Removed;
         change.prices = info.prices[0];
         change.newLine = houses_[info.house].line[1];
-      } else if (info.terms[0] == info.terms[1]) {
-        continue;
       }
       houseDiffs_[info.house].units.push_back(std::move(change));
     }

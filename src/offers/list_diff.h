@@ -35,23 +35,21 @@ struct HeaderChange {
   std::u16string after;
 };
 
-// The fares of one departure place. A place listed twice is matched by its
-// occurrence (the second with the second).
-struct FareChange {
+// A record of a table that changed, came or went; the lines are those of the
+// old and the new list (for a removed record, newLine is where it was).
+template <typename Record>
+struct RecordChange {
   ChangeKind kind = ChangeKind::Changed;
-  TransportPrice before;  // Changed, Removed
-  TransportPrice after;   // Changed, Added
+  Record before;  // Changed, Removed
+  Record after;   // Changed, Added
   std::size_t oldLine = 0;
   std::size_t newLine = 0;
 };
 
-struct PercentClassChange {
-  ChangeKind kind = ChangeKind::Changed;
-  PercentDiscountClass before;
-  PercentDiscountClass after;
-  std::size_t oldLine = 0;
-  std::size_t newLine = 0;
-};
+// The fares of one departure place. A place listed twice is matched by its
+// occurrence (the second with the second).
+using FareChange = RecordChange<TransportPrice>;
+using PercentClassChange = RecordChange<PercentDiscountClass>;
 
 // What a euro discount gives for one departure place: percent and euros.
 struct EuroPair {
@@ -74,13 +72,7 @@ struct EuroClass {
   friend bool operator==(const EuroClass&, const EuroClass&) = default;
 };
 
-struct EuroClassChange {
-  ChangeKind kind = ChangeKind::Changed;
-  EuroClass before;
-  EuroClass after;
-  std::size_t oldLine = 0;
-  std::size_t newLine = 0;
-};
+using EuroClassChange = RecordChange<EuroClass>;
 
 // A price cell as the pricing reads it.
 struct PriceCell {
