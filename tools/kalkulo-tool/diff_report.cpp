@@ -130,16 +130,41 @@ std::string percentClassChange(const PercentDiscountClass& a, const PercentDisco
              .text();
 }
 
+// The places whose pair changed, came or went: "Beograd 10% and 45€ → 10% and 50€".
+std::string pairChanges(const std::vector<EuroPair>& before, const std::vector<EuroPair>& after) {
+  const auto pairText = [](const EuroPair* p) {
+    return p == nullptr ? std::string("nothing") : std::to_string(p->percent) + "% and " + euros(p->euros);
+  };
+  const auto find = [](const std::vector<EuroPair>& pairs, const std::u16string& place) -> const EuroPair* {
+    for (const EuroPair& p : pairs) {
+      if (p.place == place) return &p;
+    }
+    return nullptr;
+  };
+  std::string text;
+  const auto add = [&](const std::u16string& place) {
+    const EuroPair* a = find(before, place);
+    const EuroPair* b = find(after, place);
+    if (a != nullptr && b != nullptr && *a == *b) return;
+    text += (text.empty() ? "" : ", ") + u8(place) + " " + pairText(a) + Arrow + pairText(b);
+  };
+  for (const EuroPair& p : after) add(p.place);
+  for (const EuroPair& p : before) {
+    if (find(after, p.place) == nullptr) add(p.place);
+  }
+  return text;
+}
+
 std::string euroClassChange(const EuroClass& a, const EuroClass& b) {
-  return "class " + u8(b.classId) + " \"" + u8(b.text) + "\": " +
-         Differences()
-             .field<std::u16string>("class", a.classId, b.classId, plainText)
-             .field<std::u16string>("from", a.validFrom, b.validFrom, plainText)
-             .field<std::u16string>("to", a.validTo, b.validTo, plainText)
-             .field<std::u16string>("text", a.text, b.text, quotedText)
-             .field<bool>("lone-traveller rule", a.loneTravellerRule, b.loneTravellerRule, yesNo)
-             .field<std::vector<EuroPair>>("by place", a.pairs, b.pairs, pairsText)
-             .text();
+  std::string fields = Differences()
+                           .field<std::u16string>("class", a.classId, b.classId, plainText)
+                           .field<std::u16string>("from", a.validFrom, b.validFrom, plainText)
+                           .field<std::u16string>("to", a.validTo, b.validTo, plainText)
+                           .field<std::u16string>("text", a.text, b.text, quotedText)
+                           .field<bool>("lone-traveller rule", a.loneTravellerRule, b.loneTravellerRule, yesNo)
+                           .text();
+  if (a.pairs != b.pairs) fields += (fields.empty() ? "" : ", ") + pairChanges(a.pairs, b.pairs);
+  return "class " + u8(b.classId) + " \"" + u8(b.text) + "\": " + fields;
 }
 
 std::string unitTermsChange(const UnitTerms& a, const UnitTerms& b) {
