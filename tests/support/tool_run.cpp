@@ -27,6 +27,19 @@ fs::path scratchFolder(const char* prefix) {
   return ::mkdtemp(pattern.data()) == nullptr ? fs::path() : fs::path(pattern);
 }
 
+// The tool and its arguments as execv takes them.
+struct ToolArgv {
+  explicit ToolArgv(const std::vector<std::string>& args) : texts{Tool} {
+    texts.insert(texts.end(), args.begin(), args.end());
+    for (std::string& a : texts) {
+      pointers.push_back(a.data());
+    }
+    pointers.push_back(nullptr);
+  }
+  std::vector<std::string> texts;
+  std::vector<char*> pointers;
+};
+
 }  // namespace
 
 std::string readFile(const fs::path& file) {
@@ -57,13 +70,7 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& workDir) {
   const std::string dir = (workDir.empty() ? ownDir : workDir).string();
   const std::string outFile = (streams / "stdout").string();
   const std::string errFile = (streams / "stderr").string();
-  std::vector<std::string> argvText{Tool};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
+  ToolArgv argv(args);
 
   const pid_t pid = dir.empty() ? -1 : ::fork();
   if (pid == 0) {
@@ -75,7 +82,7 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& workDir) {
         ::chdir(dir.c_str()) != 0) {
       ::_exit(127);
     }
-    ::execv(Tool.c_str(), argv.data());
+    ::execv(Tool.c_str(), argv.pointers.data());
     ::_exit(127);
   }
   if (pid > 0) {
@@ -97,20 +104,14 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& workDir) {
 ToolRun runToolOnTerminal(const std::vector<std::string>& args, const fs::path& workDir, const std::string& prompt,
                           const std::string& answer) {
   ToolRun result;
-  std::vector<std::string> argvText{Tool};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
+  ToolArgv argv(args);
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (::chdir(workDir.c_str()) != 0) {
       ::_exit(127);
     }
-    ::execv(Tool.c_str(), argv.data());
+    ::execv(Tool.c_str(), argv.pointers.data());
     ::_exit(127);
   }
   if (pid < 0) {
