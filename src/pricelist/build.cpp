@@ -60,13 +60,44 @@ void reserveAccommodation(std::u16string_view rest, TextTable& table) {
 // Reads the sections in one pass. Each section ends at its terminator line;
 // a text with fewer terminators than sections leaves the later sections
 // empty, and lines after the last section's terminator are not read.
-void readSections(std::u16string_view text, PriceList& list) {
+// Counts the lines as an editor does, when the caller wants them.
+class LineNumbers {
+ public:
+  explicit LineNumbers(ModelLines* lines) : lines_(lines) {}
+  // The line that begins the next line read, then moved past line.
+  std::uint32_t take(std::u16string_view line) {
+    const std::uint32_t at = next_;
+    if (lines_ != nullptr) {
+      next_ += 1 + static_cast<std::uint32_t>(std::count(line.begin(), line.end(), u'\n'));
+    }
+    return at;
+  }
+  void note(std::vector<std::uint32_t> ModelLines::*records, std::uint32_t at) const {
+    if (lines_ != nullptr) {
+      (lines_->*records).push_back(at);
+    }
+  }
+  void noteEnd(int section, std::uint32_t at) const {
+    if (lines_ != nullptr) {
+      lines_->sectionEnds[static_cast<std::size_t>(section - 1)] = at;
+    }
+  }
+
+ private:
+  ModelLines* lines_;
+  std::uint32_t next_ = 1;
+};
+
+void readSections(std::u16string_view text, PriceList& list, ModelLines* lines) {
   LineCursor cursor(text);
+  LineNumbers numbers(lines);
   std::u16string_view line;
   int section = 1;
   while (section <= SectionCount && cursor.next(line)) {
+    const std::uint32_t at = numbers.take(line);
     const std::u16string_view key = lineKey(line);
     if (key == TerminatorKey) {
+      numbers.noteEnd(section, at);
       ++section;
       if (section == SectionCount) {
         reserveAccommodation(text.substr(cursor.position()), list.accommodationTable);
@@ -81,6 +112,7 @@ void readSections(std::u16string_view text, PriceList& list) {
         list.transportPrices.push_back(
             TransportPrice{std::u16string(key), toInt32(readInteger(commaField(line, TransportField::AdultFare))),
                            toInt32(readInteger(commaField(line, TransportField::ChildFare)))});
+        numbers.note(&ModelLines::transportPrices, at);
         break;
       case 2:
         list.percentDiscountClasses.push_back(PercentDiscountClass{
@@ -88,13 +120,16 @@ void readSections(std::u16string_view text, PriceList& list) {
             std::u16string(commaField(line, PercentClassField::ValidTo)),
             toInt32(readInteger(commaField(line, PercentClassField::Percent))),
             std::u16string(commaField(line, PercentClassField::Text))});
+        numbers.note(&ModelLines::percentDiscountClasses, at);
         break;
       case 3:
         list.euroDiscountTable.appendRow(line);
+        numbers.note(&ModelLines::euroDiscountRows, at);
         break;
       default:
         if (!commaField(line, FirstPriceField).empty()) {
           list.accommodationTable.appendRow(line);
+          numbers.note(&ModelLines::accommodationRows, at);
         }
         break;
     }
@@ -102,6 +137,7 @@ void readSections(std::u16string_view text, PriceList& list) {
   // The place header row always exists, empty when the section stored none.
   if (list.euroDiscountTable.rowCount() == 0) {
     list.euroDiscountTable.appendRow(u"");
+    numbers.note(&ModelLines::euroDiscountRows, 0);
   }
 }
 
@@ -321,15 +357,19 @@ void sortMonths(PriceList& list) {
 
 }  // namespace
 
-PriceList buildPriceList(std::u16string_view priceListText) {
+PriceList buildPriceList(std::u16string_view priceListText, ModelLines* lines) {
   PriceList list;
   PriceListHeader header = readHeader(priceListText);
   list.priceListYear = header.priceListYear;
   list.priceListDate = std::move(header.priceListDate);
+  list.requiredVersion = std::move(header.requiredVersion);
   list.priceListColumnCount = gridWidth(priceListText);
   list.euroDiscountTable = TextTable(0, list.priceListColumnCount);
   list.accommodationTable = TextTable(1, list.priceListColumnCount);
-  readSections(priceListText, list);
+  if (lines != nullptr) {
+    *lines = ModelLines{};
+  }
+  readSections(priceListText, list, lines);
   buildResorts(list);
   buildMonths(list);
   sortMonths(list);

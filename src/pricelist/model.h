@@ -51,6 +51,7 @@ struct PriceList {
   std::size_t priceListColumnCount = 0;
   std::int64_t priceListYear = 0;
   std::u16string priceListDate;  // as the header line gives it, e.g. 01.03.2024
+  std::u16string requiredVersion;  // the program version the list requires
   std::vector<TransportPrice> transportPrices;
   std::vector<PercentDiscountClass> percentDiscountClasses;
   TextTable euroDiscountTable{0};     // rows 0 to R-1; row 0 names the departure places

@@ -20,6 +20,13 @@ struct ToolRun {
 // kept outside workDir.
 ToolRun runTool(const std::vector<std::string>& args, const std::filesystem::path& workDir = {});
 
+// The tool on a terminal of its own (a pseudo-terminal), in workDir: once
+// its output shows prompt, answer and a line end are typed. out holds all
+// that the terminal showed (stdout and stderr, and the answer's echo), err
+// is empty.
+ToolRun runToolOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                          const std::string& prompt, const std::string& answer);
+
 // A price list of tests/data/pricelist.
 inline std::string fixture(const std::string& name) {
   return std::string(KALKULO_TEST_DATA_DIR) + "/pricelist/" + name;

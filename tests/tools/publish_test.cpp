@@ -96,9 +96,10 @@ class Publish : public ::testing::TestWithParam<Server> {
     return runTool(args, work.path());
   }
 
+  // Without asking (--yes), as a script publishes.
   ToolRun publish(const std::string& date, std::vector<std::string> extra = {}) {
     writeFile(work / "cenovnik.txt", sampleList(date));
-    std::vector<std::string> args{"publish", "cenovnik.txt"};
+    std::vector<std::string> args{"publish", "cenovnik.txt", "--yes"};
     args.insert(args.end(), extra.begin(), extra.end());
     return tool(args);
   }
@@ -191,7 +192,7 @@ TEST_P(Publish, AnExistingDateIsReplacedOnlyWhenAskedAndOlderFoldersGoUnlessKept
   EXPECT_NE(dry.out.find("remove 01032026"), std::string::npos) << dry.out;
   EXPECT_EQ(folderNames(root.path()), (std::vector<std::string>{"01032026", "15032026"}));
 
-  again = tool({"publish", "cenovnik.txt", "--replace"});
+  again = tool({"publish", "cenovnik.txt", "--replace", "--yes"});
   EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
   EXPECT_NE(again.out.find("moving the existing folder 15032026 aside"), std::string::npos) << again.out;
   EXPECT_EQ(folderNames(root.path()), std::vector<std::string>{"15032026"});
@@ -202,6 +203,57 @@ TEST_P(Publish, AnExistingDateIsReplacedOnlyWhenAskedAndOlderFoldersGoUnlessKept
   const ToolRun older = publish("01.02.2026");
   EXPECT_EQ(older.exitCode, 1);
   EXPECT_NE(older.err.find("the server holds the newer folder 15032026"), std::string::npos) << older.err;
+}
+
+TEST_P(Publish, ShowsWhatTheListChangesAndPublishesOnlyWhenTheStaffAgree) {
+  const ToolRun first = publish("01.03.2026");
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("the server holds no price list yet: nothing to compare with"), std::string::npos)
+      << first.out;
+  const std::string published = readFile(root / "01032026" / "data.vk");
+
+  // One price typed with a zero too many.
+  std::string text = sampleList("15.03.2026");
+  const std::size_t at = text.find("SMA|1|S,610,740,");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 16, "SMA|1|S,610,7400,");
+  writeFile(work / "cenovnik.txt", text);
+  const std::string line = std::to_string(std::count(text.begin(), text.begin() + at, '\n') + 1);
+  const std::string warning = "warning: line " + line +
+                              ": Sarti, Vila Marija, studio za 2 osobe (2 beds, SMA|1|S), 24.06-04.07: the price "
+                              "grows about tenfold: 740\xe2\x82\xac \xe2\x86\x92 7400\xe2\x82\xac\n";
+  const std::vector<std::string> args{"publish", "cenovnik.txt", "--config", (work / "kalkulo.ini").string()};
+  const std::string prompt = "Objaviti? [d/N] ";
+
+  // "N" (or anything but "d") leaves the server as it was.
+  const ToolRun no = tooltest::runToolOnTerminal(args, work.path(), prompt, "N");
+  EXPECT_EQ(no.exitCode, 1) << no.out;
+  EXPECT_NE(no.out.find("comparing with the list clients take now, in folder 01032026"), std::string::npos) << no.out;
+  EXPECT_NE(no.out.find("2 changed, 0 added, 0 removed; 1 warning\n" + warning + prompt), std::string::npos) << no.out;
+  EXPECT_NE(no.out.find("not confirmed; nothing published"), std::string::npos) << no.out;
+  EXPECT_EQ(folderNames(root.path()), std::vector<std::string>{"01032026"});
+  EXPECT_TRUE(readFile(root / "01032026" / "data.vk") == published);
+
+  // Without a terminal it asks nobody and publishes nothing, unless --yes.
+  const ToolRun script = tool({"publish", "cenovnik.txt"});
+  EXPECT_EQ(script.exitCode, 1);
+  EXPECT_NE(script.out.find(warning), std::string::npos) << script.out;
+  EXPECT_NE(script.err.find("there is no terminal to ask on: give --yes"), std::string::npos) << script.err;
+  EXPECT_EQ(folderNames(root.path()), std::vector<std::string>{"01032026"});
+
+  // A dry run prints every change and stops.
+  const ToolRun dry = tool({"publish", "cenovnik.txt", "--dry-run"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_NE(dry.out.find("header\n  changed: date 01.03.2026 \xe2\x86\x92 15.03.2026 (line 1)\n"), std::string::npos)
+      << dry.out;
+  EXPECT_NE(dry.out.find("Sarti, Vila Marija\n  changed: studio za 2 osobe"), std::string::npos) << dry.out;
+  EXPECT_EQ(folderNames(root.path()), std::vector<std::string>{"01032026"});
+
+  // "d" publishes.
+  const ToolRun yes = tooltest::runToolOnTerminal(args, work.path(), prompt, "d");
+  EXPECT_EQ(yes.exitCode, 0) << yes.out;
+  EXPECT_NE(yes.out.find("published: clients take folder 15032026"), std::string::npos) << yes.out;
+  EXPECT_EQ(clientStart().date, "15.03.2026");
 }
 
 TEST_P(Publish, ABadTextOrAMissingSignatureIsRefusedBeforeTheServerIsTouched) {
@@ -229,7 +281,7 @@ TEST_P(Publish, AConnectionCutDuringTheUploadLeavesNoFolderThatAClientWouldTake)
   text.erase(text.rfind("grad,"));
   testdata::appendGeneratedAccommodation(text, std::size_t{2} << 20);
   writeFile(work / "big.txt", text);
-  auto running = std::async(std::launch::async, [this] { return tool({"publish", "big.txt"}); });
+  auto running = std::async(std::launch::async, [this] { return tool({"publish", "big.txt", "--yes"}); });
 
   // Cut once part of data.vk has arrived in the staging folder: woken when
   // the folder is made, and then by each write into it.

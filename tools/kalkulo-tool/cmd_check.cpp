@@ -41,7 +41,7 @@ int runCheck(const CheckOptions& options) {
 void registerCheckCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<CheckOptions>();
   CLI::App* command = app.add_subcommand(
-      "check", "List the content problems of a price list (exit 0 when clean, 1 when problems were found)");
+      "check", "list the content problems of a price list (exit 0 when clean, 1 when problems were found)");
   addPriceListFileOptions(*command, options->file, options->plain);
   addKeyOptions(*command, options->keys);
   command->callback([options, &run] { run = [options] { return runCheck(*options); }; });

@@ -95,7 +95,7 @@ int runCompare(const CompareOptions& options) {
 void registerCompareCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<CompareOptions>();
   CLI::App* command = app.add_subcommand(
-      "compare", "Compare every shift of the season for one selection: lowest price, free and sold units");
+      "compare", "compare every shift of the season for one selection: lowest price, free and sold units");
   addSelectionOptions(*command, options->selection, false);
   command->add_flag("--json", options->json,
                     "print a JSON array of {shift, month, lowestPrice, freeUnits, soldUnits} instead of text");

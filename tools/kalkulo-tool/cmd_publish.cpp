@@ -2,7 +2,6 @@
 // ever sees a half-published folder. Each step is printed as it is done; a
 // failure undoes what was done on the server, or names what is left there.
 #include <openssl/crypto.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "availability/refresh.h"
 #include "commands.h"
 #include "common.h"
+#include "diff_report.h"
+#include "offers/list_diff.h"
 #include "platform/crypto.h"
 #include "platform/ftp.h"
 #include "platform/signature.h"
@@ -30,8 +32,6 @@ namespace kalkulo::tool {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct PublishOptions {
   std::string text;
   std::string signingKey;
@@ -39,6 +39,8 @@ struct PublishOptions {
   bool replace = false;
   bool keepOld = false;
   bool dryRun = false;
+  bool yes = false;
+  DiffThresholds thresholds;
 };
 
 std::string_view asText(const std::vector<std::uint8_t>& bytes) {
@@ -53,25 +55,6 @@ std::string uniqueTag() {
   for (int i = 0; i < 8; ++i) tag.push_back(digits[(value >> (4 * i)) & 0xf]);
   return tag;
 }
-
-// A private folder for the client's check, removed with its content.
-class LocalScratch {
- public:
-  LocalScratch() {
-    std::string pattern = (fs::temp_directory_path() / "kalkulo-publish-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  LocalScratch(const LocalScratch&) = delete;
-  LocalScratch& operator=(const LocalScratch&) = delete;
-  ~LocalScratch() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The server's side of a publication, with what must be undone on failure.
 class Publication {
@@ -168,7 +151,7 @@ class Publication {
 bool checkAsClient(FtpConnection& ftp, const Settings& settings, std::string_view cipher,
                    const std::optional<SignatureBytes>& signature, const std::string& folder) {
   printStep("checking as a client: downloading the list a client would take");
-  LocalScratch local;
+  const TemporaryFolder local("kalkulo-publish");
   if (local.path().empty()) {
     std::cerr << "kalkulo-tool: cannot make a temporary folder for the check\n";
     return false;
@@ -209,6 +192,51 @@ bool checkAsClient(FtpConnection& ftp, const Settings& settings, std::string_vie
   printStep(std::string("  ") + folder + "/" + PriceListFileName + ": complete, decodes to a whole price list" +
        (settings.publicKey ? ", signature verified with publicKey" : ""));
   return true;
+}
+
+// The list against the one clients take now (downloaded and loaded as a
+// client does), with the warnings for sold units from the server's
+// availability file: the whole diff for a dry run, else its summary and
+// every warning. False when the server holds no list, which it says.
+bool showChanges(FtpConnection& ftp, const Settings& settings, const ServerLayout& layout, std::u16string_view text,
+                 const PublishOptions& options) {
+  if (!layout.chosen) {
+    printStep("the server holds no price list yet: nothing to compare with");
+    return false;
+  }
+  printStep("comparing with the list clients take now, in folder " + *layout.chosen);
+  const ClientPriceList client = downloadClientPriceList(ftp, settings);
+  if (!client.text) {
+    printStep("  cannot compare: the list in " + *layout.chosen + ": " + client.problem);
+    return true;
+  }
+  AvailabilityFeed feed;
+  if (refreshAvailability(settings.ftp, feed) != RefreshOutcome::Replaced) {
+    printStep("  no availability file read: sold units are not checked");
+  }
+  const PriceListDiff diff =
+      diffPriceLists(buildLinedPriceList(*client.text), buildLinedPriceList(text), feed.records, options.thresholds);
+  if (options.dryRun) printChanges(std::cout, diff);
+  std::cout << summaryLine(diff) << "\n";
+  printWarnings(std::cout, diff);
+  std::cout.flush();
+  return true;
+}
+
+// Whether the staff want the list published over the one clients take now:
+// "d" answered on a terminal.
+bool confirmedOnTerminal() {
+  if (::isatty(STDIN_FILENO) == 0) {
+    std::cerr << "kalkulo-tool: publishing replaces the list that clients take now, and there is no terminal to "
+                 "ask on: give --yes to publish without asking; nothing published\n";
+    return false;
+  }
+  std::cout << "Objaviti? [d/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) answer.clear();
+  if (answer == "d" || answer == "D" || answer == "da" || answer == "Da") return true;
+  std::cerr << "kalkulo-tool: not confirmed; nothing published\n";
+  return false;
 }
 
 int runPublish(const PublishOptions& options) {
@@ -297,6 +325,7 @@ int runPublish(const PublishOptions& options) {
                    "nothing published\n";
       return ExitBadInput;
   }
+  const bool replacesAList = showChanges(ftp, *settings, layout, wide, options);
   std::vector<std::string> toRemove = options.keepOld ? std::vector<std::string>{} : plan.olderFolders;
   if (!options.keepOld) toRemove.insert(toRemove.end(), layout.staging.begin(), layout.staging.end());
 
@@ -311,6 +340,22 @@ int runPublish(const PublishOptions& options) {
       printStep("  keep " + name + " (--keep-old)");
     }
     return ExitDone;
+  }
+
+  if (replacesAList && !options.yes) {
+    if (!confirmedOnTerminal()) return ExitBadInput;
+    // The answer may have taken long: log in anew, and go on only while
+    // clients take the list that was compared.
+    ftp.close();
+    const std::optional<std::vector<ListEntry>> again = openServer(ftp, settings->ftp);
+    if (!again) return ExitBadInput;
+    const ServerLayout now = readLayout(*again);
+    if (now.chosen != layout.chosen) {
+      std::cerr << "kalkulo-tool: the server changed while asking: clients now take "
+                << (now.chosen ? "folder " + *now.chosen : std::string("no folder"))
+                << "; run publish again; nothing published\n";
+      return ExitBadInput;
+    }
   }
 
   // 4. Upload into the staging folder, the signature first; then into place.
@@ -353,7 +398,13 @@ void registerPublishCommand(CLI::App& app, Action& run) {
                       "program finds it)");
   command->add_flag("--replace", options->replace, "replace the list of an existing folder of the same date");
   command->add_flag("--keep-old", options->keepOld, "keep the older dated folders (default: removed)");
-  command->add_flag("--dry-run", options->dryRun, "check, connect and print the plan; change nothing");
+  command->add_flag("--dry-run", options->dryRun,
+                    "check, connect, print what the list changes against the one clients take now and the plan; "
+                    "change nothing");
+  command->add_flag("--yes", options->yes,
+                    "publish without asking (for scripts); otherwise a list that replaces one is published only when "
+                    "\"Objaviti? [d/N]\" is answered \"d\" on a terminal");
+  addThresholdOptions(*command, options->thresholds);
   command->callback([options, &run] { run = [options] { return runPublish(*options); }; });
 }
 

@@ -142,7 +142,7 @@ int runQuote(const QuoteOptions& options) {
 void registerQuoteCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<QuoteOptions>();
   CLI::App* command =
-      app.add_subcommand("quote", "List the offers for one selection as the window's result tree shows them");
+      app.add_subcommand("quote", "list the offers for one selection as the window's result tree shows them");
   addSelectionOptions(*command, options->selection, true);
   CLI::Option* json =
       command->add_flag("--json", options->json, "print a JSON array of {depth, text, sold} instead of text");

@@ -112,7 +112,7 @@ int runSelectors(const SelectorsOptions& options) {
 void registerSelectorsCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<SelectorsOptions>();
   CLI::App* command = app.add_subcommand(
-      "selectors", "Show the departure, resort, house, month and shift selectors as the window fills them");
+      "selectors", "show the departure, resort, house, month and shift selectors as the window fills them");
   addPriceListFileOptions(*command, options->file, options->plain);
   command->add_option("--resort", options->resort, "pick this resort (refills houses and shifts)");
   command->add_option("--house", options->house, "then pick this house (refills shifts)");

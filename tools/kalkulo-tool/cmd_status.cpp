@@ -3,8 +3,6 @@
 // file; and how the connection's TLS was taken, with the server's
 // certificate and key. Exit 0 when a client would work, 1 with the reasons
 // otherwise.
-#include <stdlib.h>
-
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -31,8 +29,6 @@
 namespace kalkulo::tool {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct StatusOptions {
   std::string config;
@@ -111,57 +107,21 @@ std::string joined(const std::vector<std::string>& names) {
 // The price list of the chosen folder, downloaded and loaded as a client does
 // on its first start.
 void reportPriceList(Report& report, FtpConnection& ftp, const Settings& settings, const std::string& folder) {
-  std::string pattern = (fs::temp_directory_path() / "kalkulo-status-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    report.problem("cannot make a temporary folder");
-    return;
-  }
-  const fs::path local(pattern);
-  struct Cleanup {
-    fs::path path;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } cleanup{local};
-
-  const LocalCopyOutcome outcome = ensureLocalPriceList(local, false, ftp, downloadRulesOf(settings));
-  if (outcome.copy != LocalCopy::Downloaded) {
-    std::string why;
-    switch (outcome.failure) {
-      case DownloadFailure::NotAuthentic:
-        why = "its signature data.vk.sig is missing or does not verify with publicKey (altered, or signed with "
-              "another key)";
-        break;
-      case DownloadFailure::Invalid:
-        why = "it does not decode to a whole price list (cut short, altered, or another key)";
-        break;
-      case DownloadFailure::TooLarge:
-        why = "it is larger than pricelist/maxBytes";
-        break;
-      case DownloadFailure::Refused:
-        why = "the server refused the download (no data.vk in it?)";
-        break;
-      default:
-        why = "the download failed";
-        break;
-    }
+  const ClientPriceList client = downloadClientPriceList(ftp, settings);
+  if (!client.downloaded) {
     report.line("price list", folder + "/" + PriceListFileName + ": not usable");
-    report.problem("the price list in " + folder + ": " + why);
+    report.problem("the price list in " + folder + ": " + client.problem);
     return;
   }
-  std::error_code ec;
-  const auto size = fs::file_size(local / PriceListFileName, ec);
-  const LoadedPriceList loaded = loadPriceList(local / PriceListFileName, settings.cipher, loadRulesOf(settings));
-  report.line("price list", folder + "/" + PriceListFileName + ", " + std::to_string(size) +
+  report.line("price list", folder + "/" + PriceListFileName + ", " + std::to_string(client.bytes) +
                                 " bytes, decodes to a whole price list" +
                                 (settings.publicKey ? ", signature verified with publicKey"
                                                     : " (no publicKey in the settings: signature not checked)"));
-  if (loaded.failure != LoadFailure::None) {
-    report.problem("the downloaded list does not load");
+  if (!client.text) {
+    report.problem(client.problem);
     return;
   }
-  const PriceListHeader header = readHeader(loaded.text);
+  const PriceListHeader header = readHeader(*client.text);
   const std::string stamp = utf16ToUtf8(localStamp(header));
   report.line("list date", utf16ToUtf8(header.priceListDate));
   if (stamp != folder) {

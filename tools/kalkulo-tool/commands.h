@@ -20,6 +20,7 @@ void registerCheckCommand(CLI::App& app, Action& run);       // check
 void registerSelectorsCommand(CLI::App& app, Action& run);   // selectors
 void registerQuoteCommand(CLI::App& app, Action& run);       // quote
 void registerCompareCommand(CLI::App& app, Action& run);     // compare
+void registerDiffCommand(CLI::App& app, Action& run);        // diff
 void registerPublishCommand(CLI::App& app, Action& run);     // publish
 void registerAvailabilityCommand(CLI::App& app, Action& run);  // publish-availability
 void registerStatusCommand(CLI::App& app, Action& run);      // status

@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "pricelist/load.h"
+#include "pricelist/remote.h"
 
 namespace kalkulo::tool {
 
@@ -500,6 +501,57 @@ std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEn
     return std::nullopt;
   }
   return parseListing(*listing);
+}
+
+TemporaryFolder::TemporaryFolder(const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+ClientPriceList downloadClientPriceList(FtpConnection& ftp, const Settings& settings) {
+  ClientPriceList client;
+  const TemporaryFolder local("kalkulo-client-copy");
+  if (local.path().empty()) {
+    client.problem = "cannot make a temporary folder";
+    return client;
+  }
+  const LocalCopyOutcome outcome = ensureLocalPriceList(local.path(), false, ftp, downloadRulesOf(settings));
+  if (outcome.copy != LocalCopy::Downloaded) {
+    switch (outcome.failure) {
+      case DownloadFailure::NotAuthentic:
+        client.problem = "its signature data.vk.sig is missing or does not verify with publicKey (altered, or signed "
+                         "with another key)";
+        break;
+      case DownloadFailure::Invalid:
+        client.problem = "it does not decode to a whole price list (cut short, altered, or another key)";
+        break;
+      case DownloadFailure::TooLarge:
+        client.problem = "it is larger than pricelist/maxBytes";
+        break;
+      case DownloadFailure::Refused:
+        client.problem = "the server refused the download (no data.vk in it?)";
+        break;
+      default:
+        client.problem = "the download failed";
+        break;
+    }
+    return client;
+  }
+  client.downloaded = true;
+  std::error_code ec;
+  client.bytes = std::filesystem::file_size(local.path() / PriceListFileName, ec);
+  LoadedPriceList loaded = loadPriceList(local.path() / PriceListFileName, settings.cipher, loadRulesOf(settings));
+  if (loaded.failure != LoadFailure::None) {
+    client.problem = "the downloaded list does not load";
+    return client;
+  }
+  client.text = std::move(loaded.text);
+  return client;
 }
 
 void printUtf8(std::ostream& out, std::u16string_view text) { out << utf16ToUtf8(text); }

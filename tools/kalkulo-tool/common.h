@@ -2,6 +2,7 @@
 // price list, enciphered or plain.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -132,6 +133,30 @@ bool uploadWithReport(FtpConnection& ftp, const std::string& remotePath, std::st
 // every one was removed.
 bool removeEach(FtpConnection& ftp, const std::vector<std::string>& names, const std::string& step,
                 const std::function<bool(const std::string&)>& remove, const std::string& consequence);
+
+// A private temporary folder, removed with its content; path() is empty when
+// it could not be made.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const char* prefix);
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The price list that clients take now from the server, downloaded and
+// loaded as a client does on its first start (into a temporary folder).
+struct ClientPriceList {
+  bool downloaded = false;
+  std::uintmax_t bytes = 0;            // data.vk's size, when downloaded
+  std::optional<std::u16string> text;  // the decoded text, when it loads
+  std::string problem;                 // why there is no text, in words
+};
+ClientPriceList downloadClientPriceList(FtpConnection& ftp, const Settings& settings);
 
 // Writes wide text as UTF-8.
 void printUtf8(std::ostream& out, std::u16string_view text);

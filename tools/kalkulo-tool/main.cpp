@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   registerSelectorsCommand(app, run);
   registerQuoteCommand(app, run);
   registerCompareCommand(app, run);
+  registerDiffCommand(app, run);
   registerPublishCommand(app, run);
   registerAvailabilityCommand(app, run);
   registerStatusCommand(app, run);
