@@ -1,5 +1,6 @@
 #include "platform/ftp.h"
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -20,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/curl_library.h"
 #include "platform/files.h"
 #include "platform/known_servers.h"
 
@@ -42,7 +42,7 @@ class Options {
   explicit Options(CURL* curl) : curl_(curl) {}
   template <typename Value>
   Options& set(CURLoption option, Value value) {
-    if (result_ == CURLE_OK) result_ = curl::setopt(curl_, option, value);
+    if (result_ == CURLE_OK) result_ = curl_easy_setopt(curl_, option, value);
     return *this;
   }
   bool ok() const { return result_ == CURLE_OK; }
@@ -539,7 +539,7 @@ struct FtpConnection::Impl {
       // libcurl checks the announced size itself; this holds it to that
       // whatever the path through it.
       curl_off_t announced = -1;
-      if (curl::getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) {
+      if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) {
         code = CURLE_PARTIAL_FILE;
       } else if (announced >= 0 && static_cast<std::uint64_t>(announced) != receiver->received) {
         code = CURLE_PARTIAL_FILE;
@@ -603,7 +603,7 @@ bool FtpConnection::connect() {
   impl_->trust.peer = {};
   // Login and PWD, no transfer.
   if (!impl_->prepare(ftpUrl(impl_->endpoint, ""))) return false;
-  if (curl::setopt(impl_->curl, CURLOPT_NOBODY, 1L) != CURLE_OK) {
+  if (curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L) != CURLE_OK) {
     impl_->error = FtpError::Connect;
     return false;
   }
@@ -666,7 +666,7 @@ bool FtpConnection::runCommands(const std::vector<std::string>& commands) {
   done = done && impl.perform(nullptr);
   // The list is freed below: the handle must not keep it (should this
   // fail, the handle is not used again before prepare() resets it).
-  if (curl::setopt(impl.curl, CURLOPT_QUOTE, nullptr) != CURLE_OK) impl.release();
+  if (curl_easy_setopt(impl.curl, CURLOPT_QUOTE, nullptr) != CURLE_OK) impl.release();
   curl_slist_free_all(list);
   return done;
 }
