@@ -1,13 +1,10 @@
 #include "platform/ftp.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +19,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/ftp_socket.h"
 #include "platform/known_servers.h"
+#include "platform/system.h"
 
 namespace kalkulo {
 
@@ -283,7 +282,7 @@ void FtpCancel::cancel() {
   state_->cancelled = true;
   // Neither failure matters: a socket that is gone needs no shutdown, and a
   // multi handle not woken sees the cancel at its next poll, within a second.
-  for (const curl_socket_t fd : state_->sockets) (void)::shutdown(fd, SHUT_RDWR);
+  for (const curl_socket_t fd : state_->sockets) ftp_socket::shutdown(fd);
   for (CURLM* multi : state_->multis) (void)curl_multi_wakeup(multi);
 }
 
@@ -340,12 +339,12 @@ struct FtpConnection::Impl {
     auto* state = static_cast<FtpCancel::State*>(token);
     const std::lock_guard<std::mutex> lock(state->mutex);
     if (state->cancelled) return CURL_SOCKET_BAD;
-    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd < 0) return CURL_SOCKET_BAD;
+    const curl_socket_t fd = ftp_socket::open(address->family, address->socktype, address->protocol);
+    if (fd == CURL_SOCKET_BAD) return CURL_SOCKET_BAD;
     try {
       state->sockets.push_back(fd);
     } catch (...) {
-      ::close(fd);  // a socket that cancel() could not reach is not used
+      ftp_socket::close(fd);  // a socket that cancel() could not reach is not used
       return CURL_SOCKET_BAD;
     }
     return fd;
@@ -355,7 +354,7 @@ struct FtpConnection::Impl {
     auto* state = static_cast<FtpCancel::State*>(token);
     const std::lock_guard<std::mutex> lock(state->mutex);
     std::erase(state->sockets, fd);
-    return ::close(fd);
+    return ftp_socket::close(fd);
   }
 
   // Only the cancel and the size that the server announces; every time
@@ -462,6 +461,7 @@ struct FtpConnection::Impl {
     options.set(CURLOPT_USE_SSL, useSsl).set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
     if (useSsl != CURLUSESSL_NONE) {
       options.set(CURLOPT_SSL_VERIFYPEER, 1L)
+          .set(CURLOPT_SSL_OPTIONS, ftp_socket::sslOptions())
           .set(CURLOPT_SSL_VERIFYHOST, 0L)  // verifyServer checks the name
           .set(CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(&installVerifier))
           .set(CURLOPT_SSL_CTX_DATA, &trust);
@@ -693,14 +693,14 @@ std::optional<std::string> FtpConnection::downloadToMemory(std::string_view remo
 bool FtpConnection::downloadToFile(std::string_view remotePath, const std::filesystem::path& localPath,
                                    std::uint64_t maxBytes) {
   if (!impl_) return false;
-  const int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = createOutputFile(localPath);
   if (fd < 0) {
     impl_->error = FtpError::LocalWrite;
     return false;
   }
   const std::function<bool(std::string_view)> sink = [fd](std::string_view chunk) { return writeAll(fd, chunk); };
   bool ok = download(remotePath, sink, maxBytes);
-  if (::close(fd) != 0 && ok) {
+  if (!closeFile(fd) && ok) {
     impl_->error = FtpError::LocalWrite;
     ok = false;
   }

@@ -2,8 +2,6 @@
 // ever sees a half-published folder. Each step is printed as it is done; a
 // failure undoes what was done on the server, or names what is left there.
 #include <openssl/crypto.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "common.h"
 #include "platform/crypto.h"
 #include "platform/ftp.h"
+#include "platform/system.h"
 #include "platform/signature.h"
 #include "platform/text.h"
 #include "pricelist/check.h"
@@ -58,8 +57,8 @@ std::string uniqueTag() {
 class LocalScratch {
  public:
   LocalScratch() {
-    std::string pattern = (fs::temp_directory_path() / "kalkulo-publish-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::error_code ec;
+    if (auto made = makeTemporaryFolder(fs::temp_directory_path(ec), "kalkulo-publish-")) path_ = std::move(*made);
   }
   LocalScratch(const LocalScratch&) = delete;
   LocalScratch& operator=(const LocalScratch&) = delete;

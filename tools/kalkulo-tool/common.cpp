@@ -1,9 +1,6 @@
 #include "common.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "platform/known_servers.h"
 #include "platform/locations.h"
 #include "platform/settings.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "pricelist/load.h"
 
@@ -173,8 +171,7 @@ std::optional<Secret> readSecretFile(const std::string& file, std::size_t maxByt
       std::cerr << "kalkulo-tool: " << file << ": too large for a key file\n";
       return std::nullopt;
   }
-  struct stat status {};
-  if (::stat(file.c_str(), &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+  if (othersMayAccess(file)) {
     std::cerr << "kalkulo-tool: warning: " << file << " can be read by other users; make it private (chmod 600)\n";
   }
   return secret;
