@@ -4,6 +4,7 @@
 // a C runtime descriptor over a file handle.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -35,6 +36,9 @@ bool othersMayAccess(const std::filesystem::path& file);
 
 // The descriptor of standard output.
 int standardOutputDescriptor();
+
+// The local time of the computer (thread-safe).
+std::tm localTime(std::time_t when);
 
 // Makes a new, empty folder named prefix + random characters inside parent,
 // that only the user may enter; nothing when that fails.

@@ -31,6 +31,12 @@ bool othersMayAccess(const std::filesystem::path& file) {
   return ::stat(file.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
 }
 
+std::tm localTime(std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  return local;
+}
+
 int standardOutputDescriptor() { return STDOUT_FILENO; }
 
 std::optional<std::filesystem::path> makeTemporaryFolder(const std::filesystem::path& parent,

@@ -57,6 +57,12 @@ bool othersMayAccess(const std::filesystem::path& file) {
   return !security::onlyUserMay(nullptr, file.c_str(), security::AnyAccess);
 }
 
+std::tm localTime(std::time_t when) {
+  std::tm local{};
+  ::localtime_s(&local, &when);
+  return local;
+}
+
 int standardOutputDescriptor() { return 1; }
 
 std::optional<std::filesystem::path> makeTemporaryFolder(const std::filesystem::path& parent,

@@ -22,6 +22,7 @@
 #include "platform/ftp.h"
 #include "platform/hex.h"
 #include "platform/signature.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "pricelist/header.h"
 #include "pricelist/load.h"
@@ -111,12 +112,13 @@ std::string joined(const std::vector<std::string>& names) {
 // The price list of the chosen folder, downloaded and loaded as a client does
 // on its first start.
 void reportPriceList(Report& report, FtpConnection& ftp, const Settings& settings, const std::string& folder) {
-  std::string pattern = (fs::temp_directory_path() / "kalkulo-status-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
+  std::error_code noTemp;
+  const std::optional<fs::path> made = makeTemporaryFolder(fs::temp_directory_path(noTemp), "kalkulo-status-");
+  if (!made) {
     report.problem("cannot make a temporary folder");
     return;
   }
-  const fs::path local(pattern);
+  const fs::path local(*made);
   struct Cleanup {
     fs::path path;
     ~Cleanup() {
