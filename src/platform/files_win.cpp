@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace kalkulo {
 
@@ -203,7 +205,7 @@ bool PartFile::create(const fs::path& finalName) {
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 16; ++attempt) {
     path_ = finalName.parent_path() / (partPrefix(finalName) + std::to_wstring(random() % 1000000000));
-    HANDLE handle = ::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, SharedMode, nullptr, CREATE_NEW,
+    HANDLE handle = ::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SharedMode, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
@@ -231,13 +233,35 @@ bool PartFile::readAll(std::string& out) const {
   return fd_ >= 0 && readToEnd(fd_, out);
 }
 
+namespace {
+
+// Renames the open file over target with POSIX semantics: also while
+// target is open (held by LockedFile, which shares deleting), as rename does
+// on Linux; NTFS on Windows 10 1709 and later.
+bool replaceByHandle(HANDLE handle, const fs::path& target) {
+  const std::wstring name = target.wstring();
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  // FileRenameInfoEx (22), which MinGW's header hides behind a wrong
+  // version test.
+  constexpr auto RenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  return ::SetFileInformationByHandle(handle, RenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+}  // namespace
+
 PartFile::Placed PartFile::place(bool replace) {
   if (fd_ < 0 || placed_ || !::FlushFileBuffers(handleOf(fd_))) return Placed::Failed;
   // A rename within the folder, in one step, also when it replaces (which
   // ReplaceFileW would not be: it merges the old file's attributes and
   // fails when there is none).
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (::MoveFileExW(path_.c_str(), finalName_.c_str(), flags)) {
+  if (::MoveFileExW(path_.c_str(), finalName_.c_str(), flags) ||
+      (replace && replaceByHandle(handleOf(fd_), finalName_))) {
     placed_ = true;
     return Placed::Done;
   }
