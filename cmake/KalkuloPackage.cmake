@@ -73,9 +73,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KALKULO_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A server's certificate is verified against the system's authorities
 # (/etc/ssl/certs), which this package brings; the libraries' own
-# dependencies come from shlibdeps, except libcurl's, which the programs
-# load when they first use it (so shlibdeps does not see it).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.85)")
+# dependencies, libcurl's among them, come from shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates")
 # The window asks for Arial; Liberation Sans has its metrics.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
 include(CPack)

@@ -6,6 +6,21 @@ function(kalkulo_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
+  foreach(source ${T_SOURCES})
+    get_filename_component(source "${source}" ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY KALKULO_TEST_SOURCES "${source}")
+  endforeach()
+  if(KALKULO_UNDER_WINE)
+    kalkulo_wine_obstacle(obstacle ${T_SOURCES})
+    if(obstacle)
+      # Named and counted, never silently left out: ctest lists it as not
+      # run (disabled), with the reason in its name and labels.
+      add_test(NAME ${T_NAME}.not_under_wine.${obstacle} COMMAND ${CMAKE_COMMAND} -E false)
+      set_tests_properties(${T_NAME}.not_under_wine.${obstacle} PROPERTIES DISABLED TRUE
+                           LABELS "not-under-wine;${obstacle}")
+      return()
+    endif()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -16,13 +31,35 @@ function(kalkulo_add_gtest)
   if(T_QT)
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
+  set(labels "")
+  if(KALKULO_UNDER_WINE)
+    # Counted by suite in ctest's label summary.
+    string(REGEX REPLACE "_.*" "" suite "${T_NAME}")
+    set(labels LABELS "wine;wine-${suite}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
-  foreach(source ${T_SOURCES})
-    get_filename_component(source "${source}" ABSOLUTE)
-    set_property(GLOBAL APPEND PROPERTY KALKULO_TEST_SOURCES "${source}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ${labels})
+endfunction()
+
+# kalkulo_wine_obstacle(var source ...)
+# Why a test cannot run as a Windows program under Wine, as a short name, or
+# empty: the FTP test servers are Linux processes that the test starts
+# itself (fork, /usr/bin/python3, vsftpd), and some tests check POSIX
+# permissions, descriptors or processes.
+function(kalkulo_wine_obstacle var)
+  set(reason "")
+  foreach(source ${ARGN})
+    file(READ "${source}" text)
+    if(text MATCHES "support/(ftp_server|scripted_ftp_server|tcp_forwarder)\\.h")
+      set(reason starts_linux_ftp_servers)
+    elseif(text MATCHES "support/(tool_run|os_support)\\.h")
+      set(reason runs_programs_through_a_posix_shell)
+    elseif(text MATCHES "<(unistd|fcntl|sys/[a-z]+)\\.h>")
+      set(reason checks_posix_files_or_processes)
+    endif()
   endforeach()
+  set(${var} "${reason}" PARENT_SCOPE)
 endfunction()
 
 # kalkulo_add_gtest_folder(PREFIX prefix [DIRECTORY dir] LIBS ... [QT] [TIMEOUT s]
@@ -46,6 +83,12 @@ function(kalkulo_add_gtest_folder)
   foreach(source ${sources})
     get_filename_component(name "${source}" NAME_WE)
     if(name IN_LIST F_EXCEPT)
+      continue()
+    endif()
+    # *_win_test.cpp test the Windows form of the platform layer: built for
+    # Windows only (and counted as built elsewhere).
+    if(name MATCHES "_win_test$" AND NOT WIN32)
+      set_property(GLOBAL APPEND PROPERTY KALKULO_TEST_SOURCES "${source}")
       continue()
     endif()
     kalkulo_add_gtest(NAME ${F_PREFIX}_${name} SOURCES ${source} LIBS ${F_LIBS} ${qt} TIMEOUT ${F_TIMEOUT})

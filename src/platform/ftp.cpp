@@ -1,12 +1,10 @@
 #include "platform/ftp.h"
 
-#include <fcntl.h>
+#include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,9 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/curl_library.h"
 #include "platform/files.h"
+#include "platform/ftp_socket.h"
 #include "platform/known_servers.h"
+#include "platform/system.h"
 
 namespace kalkulo {
 
@@ -42,7 +41,7 @@ class Options {
   explicit Options(CURL* curl) : curl_(curl) {}
   template <typename Value>
   Options& set(CURLoption option, Value value) {
-    if (result_ == CURLE_OK) result_ = curl::setopt(curl_, option, value);
+    if (result_ == CURLE_OK) result_ = curl_easy_setopt(curl_, option, value);
     return *this;
   }
   bool ok() const { return result_ == CURLE_OK; }
@@ -283,7 +282,7 @@ void FtpCancel::cancel() {
   state_->cancelled = true;
   // Neither failure matters: a socket that is gone needs no shutdown, and a
   // multi handle not woken sees the cancel at its next poll, within a second.
-  for (const curl_socket_t fd : state_->sockets) (void)::shutdown(fd, SHUT_RDWR);
+  for (const curl_socket_t fd : state_->sockets) ftp_socket::shutdown(fd);
   for (CURLM* multi : state_->multis) (void)curl_multi_wakeup(multi);
 }
 
@@ -340,12 +339,12 @@ struct FtpConnection::Impl {
     auto* state = static_cast<FtpCancel::State*>(token);
     const std::lock_guard<std::mutex> lock(state->mutex);
     if (state->cancelled) return CURL_SOCKET_BAD;
-    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd < 0) return CURL_SOCKET_BAD;
+    const curl_socket_t fd = ftp_socket::open(address->family, address->socktype, address->protocol);
+    if (fd == CURL_SOCKET_BAD) return CURL_SOCKET_BAD;
     try {
       state->sockets.push_back(fd);
     } catch (...) {
-      ::close(fd);  // a socket that cancel() could not reach is not used
+      ftp_socket::close(fd);  // a socket that cancel() could not reach is not used
       return CURL_SOCKET_BAD;
     }
     return fd;
@@ -355,7 +354,7 @@ struct FtpConnection::Impl {
     auto* state = static_cast<FtpCancel::State*>(token);
     const std::lock_guard<std::mutex> lock(state->mutex);
     std::erase(state->sockets, fd);
-    return ::close(fd);
+    return ftp_socket::close(fd);
   }
 
   // Only the cancel and the size that the server announces; every time
@@ -462,6 +461,7 @@ struct FtpConnection::Impl {
     options.set(CURLOPT_USE_SSL, useSsl).set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
     if (useSsl != CURLUSESSL_NONE) {
       options.set(CURLOPT_SSL_VERIFYPEER, 1L)
+          .set(CURLOPT_SSL_OPTIONS, ftp_socket::sslOptions())
           .set(CURLOPT_SSL_VERIFYHOST, 0L)  // verifyServer checks the name
           .set(CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(&installVerifier))
           .set(CURLOPT_SSL_CTX_DATA, &trust);
@@ -539,7 +539,7 @@ struct FtpConnection::Impl {
       // libcurl checks the announced size itself; this holds it to that
       // whatever the path through it.
       curl_off_t announced = -1;
-      if (curl::getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) {
+      if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) {
         code = CURLE_PARTIAL_FILE;
       } else if (announced >= 0 && static_cast<std::uint64_t>(announced) != receiver->received) {
         code = CURLE_PARTIAL_FILE;
@@ -603,7 +603,7 @@ bool FtpConnection::connect() {
   impl_->trust.peer = {};
   // Login and PWD, no transfer.
   if (!impl_->prepare(ftpUrl(impl_->endpoint, ""))) return false;
-  if (curl::setopt(impl_->curl, CURLOPT_NOBODY, 1L) != CURLE_OK) {
+  if (curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L) != CURLE_OK) {
     impl_->error = FtpError::Connect;
     return false;
   }
@@ -666,7 +666,7 @@ bool FtpConnection::runCommands(const std::vector<std::string>& commands) {
   done = done && impl.perform(nullptr);
   // The list is freed below: the handle must not keep it (should this
   // fail, the handle is not used again before prepare() resets it).
-  if (curl::setopt(impl.curl, CURLOPT_QUOTE, nullptr) != CURLE_OK) impl.release();
+  if (curl_easy_setopt(impl.curl, CURLOPT_QUOTE, nullptr) != CURLE_OK) impl.release();
   curl_slist_free_all(list);
   return done;
 }
@@ -693,14 +693,14 @@ std::optional<std::string> FtpConnection::downloadToMemory(std::string_view remo
 bool FtpConnection::downloadToFile(std::string_view remotePath, const std::filesystem::path& localPath,
                                    std::uint64_t maxBytes) {
   if (!impl_) return false;
-  const int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = createOutputFile(localPath);
   if (fd < 0) {
     impl_->error = FtpError::LocalWrite;
     return false;
   }
   const std::function<bool(std::string_view)> sink = [fd](std::string_view chunk) { return writeAll(fd, chunk); };
   bool ok = download(remotePath, sink, maxBytes);
-  if (::close(fd) != 0 && ok) {
+  if (!closeFile(fd) && ok) {
     impl_->error = FtpError::LocalWrite;
     ok = false;
   }

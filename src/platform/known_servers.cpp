@@ -1,8 +1,5 @@
 #include "platform/known_servers.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +7,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace kalkulo {
 
@@ -50,13 +48,11 @@ std::optional<std::string> readOwnFile(const std::filesystem::path& file) {
   const int fd = openRegularFile(file, error, false);
   if (fd < 0) return error == FileError::Missing ? std::optional<std::string>(std::string()) : std::nullopt;
   std::optional<std::string> content;
-  struct stat st {};
   std::string bytes;
-  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0 &&
-      readToEnd(fd, bytes, MaxFileBytes) && bytes.size() <= MaxFileBytes) {
+  if (isOwnPrivateFile(fd) && readToEnd(fd, bytes, MaxFileBytes) && bytes.size() <= MaxFileBytes) {
     content = std::move(bytes);
   }
-  ::close(fd);
+  closeFile(fd);
   return content;
 }
 

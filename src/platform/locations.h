@@ -9,6 +9,9 @@
 //   $XDG_CONFIG_HOME/kalkulo/kalkulo.ini (default ~/.config)
 //                        it; the local copy in $XDG_DATA_HOME/kalkulo
 //                        (default ~/.local/share), made with mode 0700
+//   on Windows instead: %APPDATA%\Veluna\Kalkulo\kalkulo.ini
+//                        it; the local copy in %LOCALAPPDATA%\Veluna\Kalkulo,
+//                        made for the user alone (an owner-only DACL)
 //
 // An explicitly named file keeps its copy beside it, as the working folder
 // does: every settings file, with its own server and key, has a copy of its
@@ -29,6 +32,9 @@ struct UserFolders {
   std::string home;           // HOME
   std::string xdgConfigHome;  // XDG_CONFIG_HOME
   std::string xdgDataHome;    // XDG_DATA_HOME
+  // Windows: the known folders of roaming and of local application data.
+  std::filesystem::path appData;
+  std::filesystem::path localAppData;
 
   // The process's working folder and environment.
   static UserFolders current();
@@ -52,13 +58,15 @@ struct Locations {
 Locations findLocations(const UserFolders& folders,
                         const std::optional<std::filesystem::path>& explicitSettings = std::nullopt);
 
-// Makes folder, and every missing folder above it, with mode 0700; folders
-// that exist keep their mode. False, with ec set, when that fails or folder
+// Makes folder, and every missing folder above it, with mode 0700 (on
+// Windows with a DACL that lets in only the user); folders that exist keep
+// theirs. False, with ec set, when that fails or folder
 // is not a folder.
 bool makePrivateFolder(const std::filesystem::path& folder, std::error_code& ec);
 
 // Whether folder is a folder (or a link to one) owned by this process's user
-// that neither its group nor others may write: only then may it hold the
+// that neither its group nor others may write (on Windows: that no other
+// user or group may write, the system and the administrators apart): only then may it hold the
 // local copy, which nobody else may replace or put a FIFO beside.
 bool isPrivateFolder(const std::filesystem::path& folder);
 

@@ -1,10 +1,10 @@
 #include "platform/secret.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include <openssl/crypto.h>
+
+#include "platform/system.h"
 
 namespace kalkulo {
 
@@ -45,7 +45,7 @@ FileError readSecretFile(const std::filesystem::path& file, std::size_t maxBytes
   while (got < bytes.size() && (n = readAt(fd, got, bytes.data() + got, bytes.size() - got)) > 0) {
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  closeFile(fd);
   if (n < 0) return FileError::Unreadable;
   if (got > maxBytes) return FileError::TooLarge;
   out = Secret(std::string_view(bytes.data(), got));

@@ -28,6 +28,9 @@ echo "== control"
 dpkg-deb -f "$deb" Package Version Depends
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || { echo "Depends lacks the Qt libraries"; exit 1; }
 dpkg-deb -f "$deb" Depends | grep -qw ca-certificates || { echo "Depends lacks ca-certificates"; exit 1; }
+# libcurl is linked, so shlibdeps names it, with the version the build needs.
+dpkg-deb -f "$deb" Depends | grep -Eq 'libcurl4 \(>= [0-9.]+\)' || { echo "Depends lacks libcurl4 from shlibdeps"; exit 1; }
+[ "$(dpkg-deb -f "$deb" Depends | grep -o 'libcurl4' | wc -l)" = 1 ] || { echo "Depends names libcurl4 twice"; exit 1; }
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"

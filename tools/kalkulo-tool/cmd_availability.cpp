@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "common.h"
 #include "platform/ftp.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace kalkulo::tool {
@@ -84,8 +85,7 @@ int runPublishAvailability(const AvailabilityOptions& options) {
     if (!entry.isFolder) old.push_back(entry.name);
   }
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = localTime(now);
   const std::string name = newAvailabilityName(local, stamps);
   if (name.empty()) {
     std::cerr << "kalkulo-tool: no free name for the new file; nothing published\n";

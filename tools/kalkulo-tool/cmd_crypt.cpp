@@ -1,8 +1,5 @@
 // encrypt and decrypt: between the plain price-list text and data.vk.
 // sign and keygen: the agency's signature of data.vk.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,13 +12,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-
 #include "commands.h"
 #include "common.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/signature.h"
+#include "platform/system.h"
 #include "pricelist/load.h"
 
 namespace kalkulo::tool {
@@ -49,37 +45,26 @@ bool writeOutput(const std::string& out, std::span<const std::uint8_t> bytes) {
   }
   if (out == "-") {
     std::cout.flush();
-    if (!writeAll(STDOUT_FILENO, asText(bytes))) {
+    if (!writeAll(standardOutputDescriptor(), asText(bytes))) {
       std::cerr << "kalkulo-tool: cannot write to standard output: " << std::strerror(errno) << "\n";
       return false;
     }
     return true;
   }
-  const fs::path target(out);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (folder / (".kalkulo-tool-XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
+  PartFile part;
+  if (!part.create(fs::path(out))) {
+    const fs::path target(out);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::cerr << "kalkulo-tool: " << out << ": cannot create a file in " << folder.string() << ": "
               << std::strerror(errno) << "\n";
     return false;
   }
-  // mkstemp makes the file private; give it the usual mode of a new file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-  const bool written = writeAll(fd, asText(bytes)) && ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    ::unlink(temp.c_str());
-    std::cerr << "kalkulo-tool: " << out << ": write error: " << std::strerror(written ? errno : savedErrno) << "\n";
+  if (!part.write(asText(bytes))) {
+    std::cerr << "kalkulo-tool: " << out << ": write error: " << std::strerror(errno) << "\n";
     return false;
   }
-  if (::rename(temp.c_str(), out.c_str()) != 0) {
-    const int renameErrno = errno;
-    ::unlink(temp.c_str());
-    std::cerr << "kalkulo-tool: " << out << ": cannot write: " << std::strerror(renameErrno) << "\n";
+  if (part.place(true) != PartFile::Placed::Done) {
+    std::cerr << "kalkulo-tool: " << out << ": cannot write: " << std::strerror(errno) << "\n";
     return false;
   }
   return true;
@@ -160,16 +145,17 @@ int runKeygen(const SignOptions& options) {
     std::cerr << "kalkulo-tool: the cipher library failed\n";
     return ExitBadInput;
   }
-  const int fd = ::open(options.privateKey.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = createPrivateFile(options.privateKey);
   if (fd < 0) {
     std::cerr << "kalkulo-tool: " << options.privateKey << ": cannot create: " << std::strerror(errno)
               << (errno == EEXIST ? " (a key is never overwritten)" : "") << "\n";
     return ExitBadInput;
   }
-  const bool written = writeAll(fd, key->privatePem.view()) && ::fsync(fd) == 0;
+  const bool written = writeAll(fd, key->privatePem.view()) && syncFile(fd);
   const int savedErrno = errno;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(options.privateKey.c_str());
+  if (!closeFile(fd) || !written) {
+    std::error_code ec;
+    fs::remove(options.privateKey, ec);
     std::cerr << "kalkulo-tool: " << options.privateKey << ": write error: " << std::strerror(savedErrno) << "\n";
     return ExitBadInput;
   }

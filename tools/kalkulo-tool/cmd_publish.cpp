@@ -2,7 +2,6 @@
 // ever sees a half-published folder. Each step is printed as it is done; a
 // failure undoes what was done on the server, or names what is left there.
 #include <openssl/crypto.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "offers/list_diff.h"
 #include "platform/crypto.h"
 #include "platform/ftp.h"
+#include "platform/system.h"
 #include "platform/signature.h"
 #include "platform/text.h"
 #include "pricelist/check.h"
@@ -226,7 +226,7 @@ bool showChanges(FtpConnection& ftp, const Settings& settings, const ServerLayou
 // Whether the staff want the list published over the one clients take now:
 // "d" answered on a terminal.
 bool confirmedOnTerminal() {
-  if (::isatty(STDIN_FILENO) == 0) {
+  if (!standardInputIsTerminal()) {
     std::cerr << "kalkulo-tool: publishing replaces the list that clients take now, and there is no terminal to "
                  "ask on: give --yes to publish without asking; nothing published\n";
     return false;

@@ -20,6 +20,7 @@
 #include "platform/ftp.h"
 #include "platform/hex.h"
 #include "platform/signature.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "pricelist/header.h"
 #include "pricelist/load.h"

@@ -1,9 +1,6 @@
 #include "common.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "platform/known_servers.h"
 #include "platform/locations.h"
 #include "platform/settings.h"
+#include "platform/system.h"
 #include "platform/text.h"
 #include "pricelist/load.h"
 #include "pricelist/remote.h"
@@ -174,8 +172,7 @@ std::optional<Secret> readSecretFile(const std::string& file, std::size_t maxByt
       std::cerr << "kalkulo-tool: " << file << ": too large for a key file\n";
       return std::nullopt;
   }
-  struct stat status {};
-  if (::stat(file.c_str(), &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+  if (othersMayAccess(file)) {
     std::cerr << "kalkulo-tool: warning: " << file << " can be read by other users; make it private (chmod 600)\n";
   }
   return secret;
@@ -504,8 +501,10 @@ std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEn
 }
 
 TemporaryFolder::TemporaryFolder(const char* prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  std::error_code noTemp;
+  const std::filesystem::path parent = std::filesystem::temp_directory_path(noTemp);
+  if (noTemp) return;
+  if (auto made = makeTemporaryFolder(parent, std::string(prefix) + "-")) path_ = std::move(*made);
 }
 
 TemporaryFolder::~TemporaryFolder() {
