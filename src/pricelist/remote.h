@@ -92,6 +92,9 @@ enum class DownloadFailure {
 struct LocalCopyOutcome {
   LocalCopy copy = LocalCopy::Present;
   DownloadFailure failure = DownloadFailure::None;  // for DownloadFailed
+  // For ServerUnusable: why the listing failed; error None when it was read
+  // and held no folder.
+  FtpFailure listing{};
 };
 
 // What a download must satisfy to become the local copy.
