@@ -9,6 +9,7 @@
 #include "app/progress_window.h"
 #include "app/qt_text.h"
 #include "platform/known_servers.h"
+#include "platform/log.h"
 #include "platform/text.h"
 #include "pricelist/build.h"
 #include "pricelist/header.h"
@@ -85,7 +86,10 @@ int Startup::run() {
   offline_ = !*connected;
   if (offline_) {
     wait.dismiss();
-    showMessage(nullptr, MessageKind::Notice, offlineNoticeFor(ftp.lastError(), ftp.tlsRefusal(), settings_->ftp));
+    const FtpFailure failure = ftp.lastFailure();
+    showMessage(nullptr, MessageKind::Notice,
+                offlineNoticeFor(failure, ftp.tlsRefusal(), settings_->ftp, localCopyPresent(directory_),
+                                 logFailure("connection test", failure)));
   } else {
     // The first availability refresh runs beside the rest of start-up, so
     // that the first listing need not wait for it.
@@ -115,7 +119,8 @@ int Startup::run() {
       return endProgram();
     case LocalCopy::ServerUnusable:
       offline_ = true;
-      showMessage(nullptr, MessageKind::Notice, OfflineNotice);
+      showMessage(nullptr, MessageKind::Notice,
+                  serverUnusableNotice(copy.listing, settings_->ftp, logFailure("listing", copy.listing)));
       showMessage(nullptr, MessageKind::Problem, MissingCopyError);
       return endProgram();
   }
@@ -165,7 +170,7 @@ int Startup::run() {
   const PriceListHeader& header = header_;
   if (loaded_.failure != LoadFailure::None) {
     // A window closed meanwhile ends the program without a message.
-    if (window_->isVisible()) showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure));
+    if (window_->isVisible()) showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure, loaded_.heldByAnother));
     return endProgram();
   }
 
@@ -219,6 +224,12 @@ int Startup::run() {
   if (observer_) observer_->eventLoopEntered(*window_, *loop_);
   loop_->run();
   return endProgram();
+}
+
+std::filesystem::path Startup::logFailure(std::string_view what, const FtpFailure& failure) const {
+  if (failure.error == FtpError::None || failure.error == FtpError::Cancelled) return {};
+  if (!appendLog(directory_, {ftpFailureLogLine(what, failure, settings_->ftp)})) return {};
+  return directory_ / LogFileName;
 }
 
 void Startup::buildWindow() {

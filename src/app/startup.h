@@ -103,6 +103,9 @@ class Startup {
   void applyRefresh(Refreshed result, const std::function<void()>& finished);
   // The main window, built and set up but not shown.
   void buildWindow();
+  // Writes the failure's detail to the log in the data folder; the log's
+  // path, or empty when nothing was written.
+  std::filesystem::path logFailure(std::string_view what, const FtpFailure& failure) const;
 
   // The price list as a worker reads it: the list and, when it was read
   // whole, its header.

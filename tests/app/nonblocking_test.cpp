@@ -16,6 +16,7 @@
 #include "app/offer_view.h"
 #include "app/progress_window.h"
 #include "app/startup.h"
+#include "platform/text.h"
 #include "app_support.h"
 #include "support/ftp_server.h"
 
@@ -381,7 +382,10 @@ TEST_F(NonBlockingTest, TheWaitWindowIsGoneBeforeTheFirstMessage) {
   EXPECT_TRUE(waitSeen);
   EXPECT_FALSE(together);
   ASSERT_EQ(answerer.messages.size(), 2u);
-  EXPECT_EQ(q16(answerer.messages[0].text), OfflineNotice);
+  EXPECT_EQ(q16(answerer.messages[0].text),
+            u"Postoji problem sa internet konekcijom. Server '127.0.0.1:" + utf8ToUtf16(std::to_string(server.port())) +
+                u"' je prestao da odgovara. Bez veze sa serverom cenovnik ne može da se preuzme. Tehnički detalji su "
+                u"zapisani u datoteci '" + utf8ToUtf16((work / "kalkulo.log").string()) + u"'.");
   EXPECT_EQ(q16(answerer.messages[1].text), MissingCopyError);
 }
 

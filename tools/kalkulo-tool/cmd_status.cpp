@@ -21,6 +21,7 @@
 #include "common.h"
 #include "platform/ftp.h"
 #include "platform/hex.h"
+#include "platform/log.h"
 #include "platform/signature.h"
 #include "platform/text.h"
 #include "pricelist/header.h"
@@ -127,25 +128,7 @@ void reportPriceList(Report& report, FtpConnection& ftp, const Settings& setting
 
   const LocalCopyOutcome outcome = ensureLocalPriceList(local, false, ftp, downloadRulesOf(settings));
   if (outcome.copy != LocalCopy::Downloaded) {
-    std::string why;
-    switch (outcome.failure) {
-      case DownloadFailure::NotAuthentic:
-        why = "its signature data.vk.sig is missing or does not verify with publicKey (altered, or signed with "
-              "another key)";
-        break;
-      case DownloadFailure::Invalid:
-        why = "it does not decode to a whole price list (cut short, altered, or another key)";
-        break;
-      case DownloadFailure::TooLarge:
-        why = "it is larger than pricelist/maxBytes";
-        break;
-      case DownloadFailure::Refused:
-        why = "the server refused the download (no data.vk in it?)";
-        break;
-      default:
-        why = "the download failed";
-        break;
-    }
+    const std::string why = describeDownloadFailure(outcome.failure);
     report.line("price list", folder + "/" + PriceListFileName + ": not usable");
     report.problem("the price list in " + folder + ": " + why);
     return;
@@ -213,12 +196,14 @@ int runStatus(const StatusOptions& options) {
     report.line("server key", peer.keyPin + " (the form of the file of known servers)");
   }
   if (!connected) {
+    report.line("detail", ftpFailureLogLine("connection test", ftp.lastFailure(), settings->ftp));
     report.problem("cannot log in: " + describeConnectFailure(ftp, settings->ftp));
     return report.finish();
   }
   const std::optional<std::string> listing = ftp.list();
   if (!listing) {
-    report.problem("cannot list the server: " + describeFtpError(ftp.lastError()));
+    report.line("detail", ftpFailureLogLine("listing", ftp.lastFailure(), settings->ftp));
+    report.problem("cannot list the server: " + describeFtpFailure(ftp.lastFailure(), settings->ftp));
     return report.finish();
   }
   const Listing read = readListing(*listing);
