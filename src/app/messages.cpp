@@ -236,6 +236,12 @@ std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std:
                       u"agencije.");
 }
 
+std::u16string jobFailureText(std::u16string_view what) {
+  std::u16string text = u"Došlo je do neočekivane greške u radu aplikacije";
+  if (!what.empty()) text += u" (" + std::u16string(what) + u")";
+  return endingTheRun(text + u".");
+}
+
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost) {
   std::u16string text = u"Pronađena je nova verzija aplikacije ";
   text += AppTitle;

@@ -75,6 +75,10 @@ std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std:
 // "). Molimo vas da preuzmete novu verziju na " + webHost, nothing after it.
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost);
 
+// The "Problem" text when work on a worker failed unexpectedly; what: what
+// the failure said (may be empty).
+std::u16string jobFailureText(std::u16string_view what);
+
 // The "Problem" text of a failed load of data.vk; heldByAnother: the file
 // could not be opened because another running copy holds it.
 std::u16string loadFailureMessage(LoadFailure failure, bool heldByAnother = false);

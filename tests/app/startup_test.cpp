@@ -3,6 +3,8 @@
 // boxes, answered by the test.
 #include <QTest>
 #include <sys/stat.h>
+
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include "app/messages.h"
@@ -202,6 +204,27 @@ TEST_F(StartupTest, TheLogHoldsTheDetailOfAFailedConnection) {
   EXPECT_EQ(log.find("127.0.0.1"), std::string::npos) << log;
   EXPECT_EQ(log.find(ftptest::TestPassword), std::string::npos) << log;
   EXPECT_EQ(log.find(ftptest::TestUser), std::string::npos) << log;
+}
+
+// A step that throws on its worker ends the run with a message, not with the
+// program's abort.
+TEST_F(StartupTest, AThrowingStepEndsTheRunWithAMessage) {
+  serve();
+  struct Throwing : StartupObserver {
+    void loadingPriceList() override { throw std::runtime_error("test failure"); }
+  };
+  for (const bool withCopy : {true, false}) {
+    SCOPED_TRACE(withCopy ? "read ahead" : "read after the download");
+    std::filesystem::remove(work / "data.vk");
+    if (withCopy) localCopy();
+    answerer.messages.clear();
+    Throwing throwing;
+    Startup startup(work.path(), &throwing, ftptest::shortLimits());
+    EXPECT_EQ(startup.run(), 0);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    expectBox(answerer.messages[0], true,
+              u"Došlo je do neočekivane greške u radu aplikacije (test failure). Izvršenje se obustavlja.");
+  }
 }
 
 struct BrokenCopy {
