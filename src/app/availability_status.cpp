@@ -40,24 +40,9 @@ void AvailabilityStatusLine::setOffline() { show(AvailabilityStatus::State::Offl
 void AvailabilityStatusLine::refreshStarted() { show(AvailabilityStatus::State::Running); }
 
 void AvailabilityStatusLine::refreshEnded(RefreshOutcome outcome, const QDateTime& readAt) {
-  using State = AvailabilityStatus::State;
-  switch (outcome) {
-    case RefreshOutcome::Replaced:
-    case RefreshOutcome::Kept:
-      status_.lastRefreshed = readAt.isValid() ? readAt : clock_();
-      show(State::Refreshed);
-      return;
-    case RefreshOutcome::NoFile:
-      show(State::NoFile);
-      return;
-    case RefreshOutcome::ListingUnreadable:
-      show(State::ListingUnreadable);
-      return;
-    case RefreshOutcome::DownloadFailed:
-    case RefreshOutcome::Unreachable:
-      show(State::Failed);
-      return;
-  }
+  const AvailabilityState state = stateAfterRefresh(outcome);
+  if (state == AvailabilityState::Refreshed) status_.lastRefreshed = readAt.isValid() ? readAt : clock_();
+  show(state);
 }
 
 bool AvailabilityStatusLine::current() const { return availabilityCurrent(status_, clock_()); }

@@ -1,6 +1,8 @@
 #include "app/background.h"
 
 #include <QMetaObject>
+#include <exception>
+#include <optional>
 
 namespace kalkulo {
 
@@ -25,13 +27,24 @@ bool BackgroundJobs::startJob(std::function<void()> work, std::function<void()> 
   if (thread_.joinable()) thread_.join();
   busy_ = true;
   thread_ = std::thread([this, work = std::move(work), finished = std::move(finished)]() mutable {
-    work();
+    std::optional<QString> failure;
+    try {
+      work();
+    } catch (const std::exception& e) {
+      failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+      failure = QString();
+    }
     // This object outlives the thread (the destructor joins it).
     QMetaObject::invokeMethod(
         this,
-        [this, finished = std::move(finished)] {
+        [this, finished = std::move(finished), failure = std::move(failure)] {
           busy_ = false;
-          finished();
+          if (failure) {
+            emit jobFailed(*failure);
+          } else {
+            finished();
+          }
           if (idleWait_) idleWait_->quit();
         },
         Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 
 #include "app/progress_window.h"
 #include "app/qt_text.h"
+#include "app/window_texts.h"
 #include "platform/text.h"
 #include "pricelist/format.h"
 
@@ -23,28 +24,83 @@ constexpr std::u16string_view NotSigned =
     u"nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje ili ne odgovara)";
 constexpr std::u16string_view MaxBytesSetting = u"(podešavanje 'pricelist/maxBytes' u datoteci kalkulo.ini)";
 
+// The first sentence of OfflineNotice.
+constexpr std::u16string_view InternetProblem = u"Postoji problem sa internet konekcijom.";
+static_assert(OfflineNotice.starts_with(InternetProblem));
+
+constexpr std::u16string_view NoCopyWithoutServer = u" Bez veze sa serverom cenovnik ne može da se preuzme.";
+
 constexpr std::u16string_view GoesOnOffline =
     u" Rad se privremeno nastavlja sa lokalnom kopijom cenovnika. Prikaz raspoloživosti smeštajnih kapaciteta "
     u"nije moguć.";
 
 }  // namespace
 
-std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEndpoint& endpoint) {
+namespace {
+
+// What follows a failed connection: the program goes on with its local copy,
+// or, without one, cannot download the price list.
+std::u16string_view whatFollows(bool localCopy) {
+  return localCopy ? GoesOnOffline : NoCopyWithoutServer;
+}
+
+// Where the detail of a failure was written, as a closing sentence; empty
+// without a log.
+std::u16string detailIn(const std::filesystem::path& log) {
+  if (log.empty()) return {};
+  return u" Tehnički detalji su zapisani u datoteci '" + utf8ToUtf16(log.string()) + u"'.";
+}
+
+}  // namespace
+
+std::u16string connectionCauseText(const FtpFailure& failure, const FtpEndpoint& endpoint) {
+  const std::u16string server = u"'" + utf8ToUtf16(ftpServerName(endpoint)) + u"'";
+  switch (failure.cause) {
+    case FtpCause::HostNotFound:
+      return u"Ime servera '" + utf8ToUtf16(endpoint.host) +
+             u"' ne može da se pronađe: proverite vezu sa internetom i podešavanje 'ftp/host' u datoteci kalkulo.ini.";
+    case FtpCause::ConnectionRefused:
+      return u"Server " + server + u" je odbio vezu: na tom portu ne radi FTP server ili veza nije dozvoljena.";
+    case FtpCause::NotReached:
+      return u"Server " + server + u" se ne javlja: nije dostupan sa ove mreže.";
+    case FtpCause::OddReply:
+      return u"Server " + server + u" je odgovorio na način koji se ne očekuje od FTP servera.";
+    case FtpCause::OptionRefused:
+      return u"Biblioteka za mrežu (libcurl) na ovom računaru ne podržava ono što veza sa serverom traži.";
+    case FtpCause::OutOfMemory:
+      return u"Na računaru nema dovoljno slobodne memorije.";
+    case FtpCause::None:
+    case FtpCause::Other:
+      break;
+  }
+  switch (failure.error) {
+    case FtpError::Timeout:
+      return u"Server " + server + u" je prestao da odgovara.";
+    case FtpError::Transfer:
+    case FtpError::Refused:
+      return u"Veza sa serverom " + server + u" je prekinuta.";
+    default:
+      return {};
+  }
+}
+
+std::u16string offlineNoticeFor(const FtpFailure& failure, TlsRefusal refusal, const FtpEndpoint& endpoint,
+                                bool localCopy, const std::filesystem::path& log) {
   const std::u16string server = u"'" + utf8ToUtf16(ftpServerName(endpoint)) + u"'";
   const std::u16string file = u"'" + utf8ToUtf16(endpoint.knownServers.string()) + u"'";
   const std::u16string toAccept = u" Ako je promena očekivana (to može da potvrdi administrator servera), obrišite red " +
                                   server + u" iz datoteke " + file + u" i pokrenite aplikaciju ponovo.";
+  const std::u16string follows(whatFollows(localCopy));
   // The server is not the one it was: what changed, that the password was not sent, how to accept the change.
   const auto changed = [&](std::u16string_view what) {
     return u"Server " + server + std::u16string(what) +
-           u" Veza je prekinuta pre slanja lozinke: neko na mreži možda pokušava da je presretne." + toAccept +
-           std::u16string(GoesOnOffline);
+           u" Veza je prekinuta pre slanja lozinke: neko na mreži možda pokušava da je presretne." + toAccept + follows;
   };
-  switch (error) {
+  switch (failure.error) {
     case FtpError::Login:
       return u"Server je odbio prijavu: korisničko ime ili lozinka nisu ispravni (podešavanja 'ftp/user' i "
              u"'ftp/password' u datoteci kalkulo.ini)." +
-             std::u16string(GoesOnOffline);
+             follows;
     case FtpError::Tls:
       switch (refusal) {
         case TlsRefusal::NoLongerOffered:
@@ -54,41 +110,86 @@ std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEnd
         case TlsRefusal::KnownServers:
           return u"Datoteka poznatih servera " + file + u" ne može da se pročita ili zapiše (mora biti obična datoteka "
                  u"ovog korisnika koju samo on može da menja); veza sa serverom " + server +
-                 u" nije uspostavljena." + std::u16string(GoesOnOffline);
+                 u" nije uspostavljena." + follows;
         case TlsRefusal::None:
         case TlsRefusal::Failed:
           break;
       }
       return u"Šifrovana veza sa serverom nije uspostavljena: server je ne nudi ili njegov sertifikat nije "
              u"prihvaćen (podešavanja 'ftp/tls' i 'ftp/tlsFingerprint' u datoteci kalkulo.ini)." +
-             std::u16string(GoesOnOffline);
+             follows + detailIn(log);
     default:
-      return std::u16string(OfflineNotice);
+      break;
   }
+  std::u16string cause = connectionCauseText(failure, endpoint);
+  const std::u16string detail = cause.empty() ? std::u16string() : detailIn(log);
+  if (!cause.empty()) cause.insert(0, u" ");
+  if (localCopy) return std::u16string(OfflineNotice) + cause + detail;
+  return std::u16string(InternetProblem) + cause + follows + detail;
 }
 
-std::u16string downloadFailureMessage(DownloadFailure failure) {
+std::u16string serverUnusableNotice(const FtpFailure& failure, const FtpEndpoint& endpoint,
+                                    const std::filesystem::path& log) {
+  const std::u16string server = u"'" + utf8ToUtf16(ftpServerName(endpoint)) + u"'";
+  constexpr std::u16string_view noCopy = u" Cenovnik zato ne može da se preuzme.";
+  if (failure.error == FtpError::None) {
+    return u"Na serveru " + server + u" nema direktorijuma sa cenovnikom." + std::u16string(noCopy);
+  }
+  std::u16string why;
+  if (failure.error == FtpError::TooLarge) {
+    why = u": veći je od dozvoljenog.";
+  } else if (const std::u16string cause = connectionCauseText(failure, endpoint); !cause.empty()) {
+    why = u". " + cause;
+  } else {
+    why = u".";
+  }
+  return u"Spisak datoteka na serveru " + server + u" ne može da se pročita" + why + std::u16string(noCopy) +
+         detailIn(log);
+}
+
+namespace {
+
+// The words of a failed download of the price list, in one place: the
+// message of a first download, and the reason as part of a sentence (for a
+// later list; directory is the folder of the local copy).
+struct DownloadFailureWords {
+  std::u16string firstDownload;
+  std::u16string reason;
+};
+
+DownloadFailureWords downloadFailureWords(DownloadFailure failure, const std::filesystem::path& directory) {
   constexpr std::u16string_view later = u" Pokušajte ponovo kasnije.";
   switch (failure) {
     case DownloadFailure::Refused:
-      return endingTheRun(u"Server je odbio preuzimanje cenovnika 'data.vk' ili je javio grešku.");
+      return {u"Server je odbio preuzimanje cenovnika 'data.vk' ili je javio grešku.",
+              u"fajl 'data.vk' još nije postavljen u taj direktorijum ili ga server ne daje"};
     case DownloadFailure::Interrupted:
-      return endingTheRun(u"Preuzimanje cenovnika 'data.vk' je prekinuto: server ne odgovara ili je veza previše "
-                          u"spora." + std::u16string(later));
+      return {u"Preuzimanje cenovnika 'data.vk' je prekinuto: server ne odgovara ili je veza previše spora." +
+                  std::u16string(later),
+              u"preuzimanje je prekinuto jer server ne odgovara ili je veza previše spora"};
     case DownloadFailure::TooLarge:
-      return endingTheRun(u"Cenovnik 'data.vk' na serveru je veći od dozvoljenog " + std::u16string(MaxBytesSetting) +
-                          u".");
+      return {u"Cenovnik 'data.vk' na serveru je veći od dozvoljenog " + std::u16string(MaxBytesSetting) + u".",
+              u"veći je od dozvoljenog " + std::u16string(MaxBytesSetting)};
     case DownloadFailure::Invalid:
-      return endingTheRun(u"Preuzeti cenovnik 'data.vk' nije potpun ili nije ispravan i nije sačuvan." +
-                          std::u16string(later));
+      return {u"Preuzeti cenovnik 'data.vk' nije potpun ili nije ispravan i nije sačuvan." + std::u16string(later),
+              u"preuzeti fajl nije potpun ili nije ispravan"};
     case DownloadFailure::NotAuthentic:
-      return endingTheRun(u"Preuzeti cenovnik 'data.vk' nije potpisan ključem agencije ili je izmenjen i nije sačuvan.");
+      return {u"Preuzeti cenovnik 'data.vk' nije potpisan ključem agencije ili je izmenjen i nije sačuvan.",
+              std::u16string(NotSigned)};
     case DownloadFailure::LocalWrite:
-      return endingTheRun(u"Cenovnik 'data.vk' ne može da se sačuva u direktorijumu ove aplikacije.");
+      return {u"Cenovnik 'data.vk' ne može da se sačuva u direktorijumu ove aplikacije.",
+              u"u direktorijum " + utf8ToUtf16(directory.string()) + u" ne može da se upiše"};
     case DownloadFailure::None:
       break;
   }
-  return {};
+  return {{}, u"nepoznata greška"};
+}
+
+}  // namespace
+
+std::u16string downloadFailureMessage(DownloadFailure failure) {
+  if (failure == DownloadFailure::None) return {};
+  return endingTheRun(downloadFailureWords(failure, {}).firstDownload);
 }
 
 namespace {
@@ -100,26 +201,6 @@ std::u16string folderText(const std::string& folder) {
   return name.substr(0, 2) + u"." + name.substr(2, 2) + u"." + name.substr(4);
 }
 
-// Why a price list on the server could not be fetched, as part of a sentence.
-std::u16string fetchFailureReason(DownloadFailure failure, const std::filesystem::path& directory) {
-  switch (failure) {
-    case DownloadFailure::Refused:
-      return u"fajl 'data.vk' još nije postavljen u taj direktorijum ili ga server ne daje";
-    case DownloadFailure::Interrupted:
-      return u"preuzimanje je prekinuto jer server ne odgovara ili je veza previše spora";
-    case DownloadFailure::TooLarge:
-      return u"veći je od dozvoljenog " + std::u16string(MaxBytesSetting);
-    case DownloadFailure::Invalid:
-      return u"preuzeti fajl nije potpun ili nije ispravan";
-    case DownloadFailure::NotAuthentic:
-      return std::u16string(NotSigned);
-    case DownloadFailure::LocalWrite:
-      return u"u direktorijum " + utf8ToUtf16(directory.string()) + u" ne može da se upiše";
-    case DownloadFailure::None:
-      break;
-  }
-  return u"nepoznata greška";
-}
 
 }  // namespace
 
@@ -142,17 +223,23 @@ std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_vie
            u" Administrator servera treba da cenovnik postavi u direktorijum nazvan po njegovom datumu (DDMMGGGG).";
   }
   return std::u16string(outcome.newer ? u"Noviji" : u"Drugi") + u" cenovnik na serveru (direktorijum " + utf8ToUtf16(outcome.serverFolder) +
-         u") nije mogao da se preuzme: " + fetchFailureReason(outcome.failure, directory) + u"." + goesOn +
+         u") nije mogao da se preuzme: " + downloadFailureWords(outcome.failure, directory).reason + u"." + goesOn +
          u" Biće ponovo potražen pri sledećem pokretanju.";
 }
 
 std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std::filesystem::path& directory) {
   return endingTheRun(u"Fajl cenovnika 'data.vk' " + std::u16string(NotSigned) +
                       u", a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: " +
-                      fetchFailureReason(recovery.failure, directory) + u". Administrator servera treba da u direktorijum " +
+                      downloadFailureWords(recovery.failure, directory).reason + u". Administrator servera treba da u direktorijum " +
                       utf8ToUtf16(recovery.folder) +
                       u" postavi cenovnik 'data.vk' zajedno sa njegovim potpisom 'data.vk.sig', napravljenim ključem "
                       u"agencije.");
+}
+
+std::u16string jobFailureText(std::u16string_view what) {
+  std::u16string text = u"Došlo je do neočekivane greške u radu aplikacije";
+  if (!what.empty()) text += u" (" + std::u16string(what) + u")";
+  return endingTheRun(text + u".");
 }
 
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost) {
@@ -165,9 +252,13 @@ std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string
   return text;
 }
 
-std::u16string loadFailureMessage(LoadFailure failure) {
+std::u16string loadFailureMessage(LoadFailure failure, bool heldByAnother) {
   switch (failure) {
     case LoadFailure::CannotOpen:
+      if (heldByAnother) {
+        return endingTheRun(u"Fajl 'data.vk' je zauzet: koristi ga druga pokrenuta kopija aplikacije. Zatvorite je, "
+                            u"ili radite u njoj.");
+      }
       return endingTheRun(u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije.");
     case LoadFailure::BadSignature:
     case LoadFailure::TooLarge:  // as a price list that cannot be used
@@ -198,7 +289,17 @@ std::u16string settingsFault(const SettingsError& error, const std::filesystem::
   };
   switch (error.kind) {
     case Kind::FileMissing:
-      return u"Datoteka sa podešavanjima " + name + u" nije pronađena ili ne može da se pročita.";
+      switch (error.file) {
+        case FileError::NotRegular:
+          return u"Datoteka sa podešavanjima " + name + u" nije obična datoteka (već direktorijum ili uređaj) i ne "
+                 u"čita se.";
+        case FileError::Unreadable:
+          return u"Datoteka sa podešavanjima " + name +
+                 u" postoji, ali ne može da se pročita: ovaj korisnik nema pravo da je čita ili je čitanje prekinuto "
+                 u"greškom.";
+        default:
+          return u"Datoteka sa podešavanjima " + name + u" nije pronađena ili ne može da se pročita.";
+      }
     case Kind::TooLarge:
       return u"Datoteka sa podešavanjima " + name + u" je veća od 64 KiB i ne čita se.";
     case Kind::BadLine:
@@ -269,42 +370,40 @@ std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> by
 }
 
 bool availabilityCurrent(const AvailabilityStatus& status, const QDateTime& now) {
-  using State = AvailabilityStatus::State;
-  if (status.state != State::Refreshed && status.state != State::Running) return false;
-  if (!status.lastRefreshed) return false;
-  const qint64 age = status.lastRefreshed->secsTo(now);
-  // A clock set back counts as stale too: the age is not known.
-  return age >= 0 && age < qint64{AvailabilityStaleMinutes} * 60;
+  std::optional<std::int64_t> age;
+  if (status.lastRefreshed) age = status.lastRefreshed->secsTo(now);
+  return availabilityCurrent(status.state, age);
 }
 
 std::u16string availabilityStatusText(const AvailabilityStatus& status, const QDateTime& now) {
+  using State = AvailabilityState;
   std::u16string last;
   if (status.lastRefreshed) {
     const bool today = status.lastRefreshed->date() == now.date();
     last = fromQString(status.lastRefreshed->toString(today ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM. HH:mm")));
   }
-  const std::u16string lastTime = u"poslednji put osvežena u " + last;
+  const std::u16string lastTime = std::u16string(AvailabilityLastTime) + last;
   // A refresh that did not read the availability: why, then since when none has.
   const auto failed = [&](std::u16string_view why) {
-    return std::u16string(why) + u"; " + (last.empty() ? u"raspoloživost još nije preuzeta" : lastTime);
+    return std::u16string(why) + u"; " + (last.empty() ? std::u16string(AvailabilityNeverRead) : lastTime);
   };
   switch (status.state) {
-    case AvailabilityStatus::State::Unknown:
+    case State::Unknown:
       return {};
-    case AvailabilityStatus::State::Offline:
-      return u"Rad bez veze sa serverom: raspoloživost se ne prikazuje";
-    case AvailabilityStatus::State::Running:
-      if (last.empty()) return u"Raspoloživost se osvežava…";
-      return u"Raspoloživost se osvežava… (" + lastTime + u")";
-    case AvailabilityStatus::State::Refreshed:
-      if (!availabilityCurrent(status, now)) return u"Raspoloživost je zastarela: " + lastTime;
-      return u"Raspoloživost osvežena u " + last;
-    case AvailabilityStatus::State::Failed:
-      return failed(u"Osvežavanje raspoloživosti nije uspelo");
-    case AvailabilityStatus::State::NoFile:
-      return failed(u"Na serveru nema datoteke raspoloživosti");
-    case AvailabilityStatus::State::ListingUnreadable:
-      return failed(u"Spisak datoteka na serveru ne može da se pročita");
+    case State::Offline:
+      return std::u16string(AvailabilityOfflineText);
+    case State::Running:
+      if (last.empty()) return std::u16string(AvailabilityRunningText);
+      return std::u16string(AvailabilityRunningText) + u" (" + lastTime + u")";
+    case State::Refreshed:
+      if (!availabilityCurrent(status, now)) return std::u16string(AvailabilityStaleText) + lastTime;
+      return std::u16string(AvailabilityRefreshedAt) + last;
+    case State::Failed:
+      return failed(AvailabilityFailedText);
+    case State::NoFile:
+      return failed(AvailabilityNoFileText);
+    case State::ListingUnreadable:
+      return failed(AvailabilityListingText);
   }
   return {};
 }
@@ -312,11 +411,11 @@ std::u16string availabilityStatusText(const AvailabilityStatus& status, const QD
 std::u16string_view availabilityBannerText(AvailabilityBanner banner) {
   switch (banner) {
     case AvailabilityBanner::Checking:
-      return u"Provera raspoloživosti…";
+      return AvailabilityCheckingBanner;
     case AvailabilityBanner::NotChecked:
-      return u"Raspoloživost još nije proverena: prodate jedinice nisu označene.";
+      return AvailabilityNotCheckedBanner;
     case AvailabilityBanner::CouldNotCheck:
-      return u"Raspoloživost nije mogla da se proveri: prodate jedinice nisu označene.";
+      return AvailabilityCouldNotCheckBanner;
   }
   return {};
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "availability/status.h"
 #include "platform/settings.h"
 #include "platform/ftp.h"
 #include "pricelist/load.h"
@@ -31,11 +32,24 @@ inline constexpr std::u16string_view NewPriceListNotice =
     u"Pronađena je nova verzija Veluna cenovnika. Ugasite i pokrenite aplikaciju ponovo kako bi "
     u"najnoviji podaci bili preuzeti. Hvala na razumevanju.";
 
-// The notice when the start-up connection to endpoint failed: why, and that
-// the program goes on with its local copy. A server that spoke TLS before and
-// now does not, or shows another key, is named, with how to accept the
-// change.
-std::u16string offlineNoticeFor(FtpError error, TlsRefusal refusal, const FtpEndpoint& endpoint);
+// The notice when the start-up connection to endpoint failed: why (the
+// cause in words, and where the log holds the detail), and that the program
+// goes on with its local copy, or, without one (localCopy false), that the
+// price list cannot be downloaded. A server that spoke TLS before and now
+// does not, or shows another key, is named, with how to accept the change.
+std::u16string offlineNoticeFor(const FtpFailure& failure, TlsRefusal refusal, const FtpEndpoint& endpoint,
+                                bool localCopy, const std::filesystem::path& log = {});
+
+// The notice when the server was reached but its listing could not be read
+// (failure) or held no price-list folder (failure.error None), on a first
+// start: the missing-copy error follows.
+std::u16string serverUnusableNotice(const FtpFailure& failure, const FtpEndpoint& endpoint,
+                                    const std::filesystem::path& log = {});
+
+// Why a connection failed, as a sentence: the cause that libcurl reported
+// (a host name that does not resolve, a refused connection, a server that
+// answered oddly, ...); empty when the failure tells nothing more.
+std::u16string connectionCauseText(const FtpFailure& failure, const FtpEndpoint& endpoint);
 
 // The "Problem" text of a failed first download of data.vk.
 std::u16string downloadFailureMessage(DownloadFailure failure);
@@ -61,8 +75,13 @@ std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std:
 // "). Molimo vas da preuzmete novu verziju na " + webHost, nothing after it.
 std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string_view webHost);
 
-// The "Problem" text of a failed load of data.vk.
-std::u16string loadFailureMessage(LoadFailure failure);
+// The "Problem" text when work on a worker failed unexpectedly; what: what
+// the failure said (may be empty).
+std::u16string jobFailureText(std::u16string_view what);
+
+// The "Problem" text of a failed load of data.vk; heldByAnother: the file
+// could not be opened because another running copy holds it.
+std::u16string loadFailureMessage(LoadFailure failure, bool heldByAnother = false);
 
 // The "Problem" text of a settings error: names the file and the setting,
 // never its value; ends with "Izvršenje se obustavlja.".
@@ -79,24 +98,14 @@ std::u16string startupStepText(StartupStep step, std::optional<std::uint64_t> by
 // and built (the window shows the busy cursor meanwhile).
 inline constexpr std::u16string_view PriceListLoadingStatus = u"Učitavanje cenovnika…";
 
-// The status line of the main window about the availability.
+// The status line of the main window about the availability: its state
+// (availability/status.h), and when a refresh last read the server.
 struct AvailabilityStatus {
-  enum class State {
-    Unknown,            // no refresh yet
-    Offline,            // the program works without the server: no availability
-    Running,            // a refresh is under way
-    Refreshed,          // the last refresh read the server
-    Failed,             // the last refresh could not read the server
-    NoFile,             // the last refresh found no availability file on the server
-    ListingUnreadable,  // the last refresh could not read the server's listing
-  };
+  using State = AvailabilityState;
   State state = State::Unknown;
   std::optional<QDateTime> lastRefreshed;  // when a refresh last read the server
 };
-// Availability read longer ago than this is stale.
-inline constexpr int AvailabilityStaleMinutes = 20;
-// The availability is current at now: the last refresh read it (or one runs
-// after such a one) less than AvailabilityStaleMinutes ago.
+// The availability is current at now (the rule of availability/status.h).
 bool availabilityCurrent(const AvailabilityStatus& status, const QDateTime& now);
 // The line at now; the time of the last success with its date when that
 // was another day.

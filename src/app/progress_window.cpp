@@ -48,9 +48,9 @@ StartupWait::StartupWait(BackgroundJobs& jobs, const Fonts& fonts) : jobs_(jobs)
 
 StartupWait::~StartupWait() = default;
 
-void StartupWait::begin(StartupStep step, const FtpConnection* connection) {
+void StartupWait::begin(StartupStep step, Progress progress) {
   step_ = step;
-  connection_ = connection;
+  progress_ = std::move(progress);
   if (window_) {
     updateLine();
     progressTimer_.start(ProgressPeriodMs);
@@ -62,7 +62,7 @@ void StartupWait::begin(StartupStep step, const FtpConnection* connection) {
 void StartupWait::end() {
   showTimer_.stop();
   progressTimer_.stop();
-  connection_ = nullptr;
+  progress_.reset();
 }
 
 void StartupWait::show() {
@@ -83,7 +83,7 @@ void StartupWait::show() {
 void StartupWait::updateLine() {
   if (!window_) return;
   std::optional<std::uint64_t> bytes;
-  if (step_ == StartupStep::Downloading && connection_ != nullptr) bytes = connection_->bytesReceived();
+  if (step_ == StartupStep::Downloading && progress_) bytes = progress_->load();
   window_->textStep->setText(toQString(startupStepText(step_, bytes)));
 }
 

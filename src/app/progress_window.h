@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,15 +53,18 @@ class StartupWait : public QObject {
   StartupWait(BackgroundJobs& jobs, const Fonts& fonts);
   ~StartupWait() override;
 
+  // The bytes that a connection has received (FtpConnection::progress).
+  using Progress = std::shared_ptr<const std::atomic<std::uint64_t>>;
+
   // Runs work on the worker while the window's thread waits; the window
   // appears once the wait has lasted ShowDelayMs (at once when it is up
-  // already) and names the step; for Downloading it counts the bytes that
-  // connection has received. meanwhile (if given) runs on this thread while
-  // the work runs. Nothing when the user cancelled.
-  template <typename Result>
-  std::optional<Result> run(StartupStep step, std::function<Result()> work, const FtpConnection* connection = nullptr,
+  // already) and names the step; for Downloading it counts the bytes of
+  // progress. meanwhile (if given) runs on this thread while the work runs.
+  // Nothing when the user cancelled, or the work threw.
+  template <typename Result, typename Work>
+  std::optional<Result> run(StartupStep step, Work work, Progress progress = {},
                             const std::function<void()>& meanwhile = {}) {
-    begin(step, connection);
+    begin(step, std::move(progress));
     std::optional<Result> result = jobs_.wait<Result>(std::move(work), meanwhile);
     end();
     if (cancelled_) return std::nullopt;
@@ -73,7 +78,7 @@ class StartupWait : public QObject {
   void dismiss();
 
  private:
-  void begin(StartupStep step, const FtpConnection* connection);
+  void begin(StartupStep step, Progress progress);
   void end();
   void show();
   void updateLine();
@@ -84,7 +89,7 @@ class StartupWait : public QObject {
   QTimer showTimer_;
   QTimer progressTimer_;
   StartupStep step_ = StartupStep::Connecting;
-  const FtpConnection* connection_ = nullptr;
+  Progress progress_;
   bool cancelled_ = false;
 };
 

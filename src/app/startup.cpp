@@ -9,6 +9,7 @@
 #include "app/progress_window.h"
 #include "app/qt_text.h"
 #include "platform/known_servers.h"
+#include "platform/log.h"
 #include "platform/text.h"
 #include "pricelist/build.h"
 #include "pricelist/header.h"
@@ -27,187 +28,272 @@ Startup::Startup(Locations locations, StartupObserver* observer, FtpLimits limit
 Startup::~Startup() { endProgram(); }
 
 int Startup::run() {
-  // Settings, and the per-user folder of the local copy.
-  if (!locations_.settingsFile) {
-    showMessage(nullptr, MessageKind::Problem, settingsNotFoundText(locations_.tried));
-    return endProgram();
-  }
-  const std::filesystem::path settingsFile = *locations_.settingsFile;
-  SettingsResult settings = loadSettings(settingsFile);
-  if (!settings.settings) {
-    showMessage(nullptr, MessageKind::Problem, settingsProblem(settings.error, settingsFile));
-    return endProgram();
-  }
+  if (!readSettings() || !prepareDataFolder()) return endProgram();
+  startWorkers();
+  StartupWait wait(*jobs_, fonts_);
+  if (!testConnection(wait) || !ensureLocalCopy(wait)) return endProgram();
+  showWaitingWindow();
+  if (!loadPriceList()) return endProgram();
+  showTitle();
+  if (!checkUpdates()) return endProgram();
+  runEventLoop();
+  return endProgram();
+}
+
+bool Startup::problem(std::u16string_view text) {
+  showMessage(window_.get(), MessageKind::Problem, text);
+  return false;
+}
+
+void Startup::notice(std::u16string_view text) { showMessage(window_.get(), MessageKind::Notice, text); }
+
+bool Startup::readSettings() {
+  if (!locations_.settingsFile) return problem(settingsNotFoundText(locations_.tried));
+  const std::filesystem::path& file = *locations_.settingsFile;
+  SettingsResult settings = loadSettings(file);
+  if (!settings.settings) return problem(settingsProblem(settings.error, file));
   settings_ = std::move(settings.settings);
-  if (std::error_code ec; locations_.makeDataFolder && !makePrivateFolder(directory_, ec)) {
-    showMessage(nullptr, MessageKind::Problem, dataFolderErrorText(directory_));
-    return endProgram();
+  return true;
+}
+
+// The per-user folder of the local copy; the servers that have spoken TLS
+// are remembered beside the copy.
+bool Startup::prepareDataFolder() {
+  if (locations_.makeDataFolder) {
+    if (std::error_code ec; !makePrivateFolder(directory_, ec)) return problem(dataFolderErrorText(directory_));
+    if (!isPrivateFolder(directory_)) return problem(dataFolderNotPrivateText(directory_));
   }
-  if (locations_.makeDataFolder && !isPrivateFolder(directory_)) {
-    showMessage(nullptr, MessageKind::Problem, dataFolderNotPrivateText(directory_));
-    return endProgram();
-  }
-  // The servers that have spoken TLS are remembered beside the local copy.
   settings_->ftp.knownServers = directory_ / KnownServersFileName;
+  return true;
+}
 
-  // Fonts.
+// Fonts, the leftovers of downloads that earlier runs did not finish, and
+// the workers: every connection from here on is made with their limits, so
+// that ending the program stops it.
+void Startup::startWorkers() {
   fonts_ = loadFonts();
-
-  // Leftovers of downloads that earlier runs did not finish.
   removeStaleDownloads(directory_);
-
-  // Every connection from here on is made with the limits of the jobs, so
-  // that ending the program stops it. The availability refreshes have a
-  // worker of their own.
   jobs_ = std::make_unique<BackgroundJobs>();
   refreshJobs_ = std::make_unique<BackgroundJobs>();
-  const FtpLimits limits = jobs_->limits(limits_);
+  watchForFailures(*jobs_);
+  watchForFailures(*refreshJobs_);
+}
 
-  // FTP connection test: without it the program goes on with its local copy.
-  // The main window is built meanwhile; it is shown only once the local copy
-  // is there. A local copy that is there already is read meanwhile too, on
-  // a worker of its own, and checked against the server once the test is
-  // over; what that brings is shown once the window is up.
-  StartupWait wait(*jobs_, fonts_);
-  ftp_ = std::make_unique<FtpConnection>(settings_->ftp, limits);
-  FtpConnection& ftp = *ftp_;
-  auto connectedAhead = std::make_shared<std::promise<bool>>();
-  if (localCopyPresent(directory_)) beginReadingAhead(connectedAhead->get_future().share());
-  const std::optional<bool> connected = wait.run<bool>(
+void Startup::watchForFailures(BackgroundJobs& jobs) {
+  QObject::connect(&jobs, &BackgroundJobs::jobFailed, &jobs, [this](const QString& what) { reportJobFailure(what); });
+}
+
+// Said once; the work stops and the window closes, which ends the program.
+void Startup::reportJobFailure(const QString& what) {
+  if (std::exchange(jobFailed_, true)) return;
+  for (BackgroundJobs* jobs : {jobs_.get(), refreshJobs_.get(), aheadJobs_.get()}) {
+    if (jobs) jobs->cancel();
+  }
+  problem(jobFailureText(fromQString(what)));
+  if (window_) window_->close();
+}
+
+// The connection test, while the main window is built (and a local copy
+// that is there already is read ahead); without a connection the program
+// goes on with its local copy, and with one the first availability refresh
+// begins.
+bool Startup::testConnection(StartupWait& wait) {
+  std::optional<std::promise<Tested>> handOver;
+  if (localCopyPresent(directory_)) handOver = beginReadingAhead();
+  std::optional<Tested> tested = wait.run<Tested>(
       StartupStep::Connecting,
-      [&ftp, connectedAhead] {
-        const bool ok = connectFtp(ftp);
-        connectedAhead->set_value(ok);
-        return ok;
+      [ftp = std::make_unique<FtpConnection>(settings_->ftp, jobs_->limits(limits_)),
+       handOver = std::move(handOver)]() mutable {
+        const bool connected = connectFtp(*ftp);
+        Tested result{connected, ftp->lastFailure(), ftp->tlsRefusal(), std::move(ftp)};
+        if (handOver) handOver->set_value(Tested{connected, result.failure, result.refusal, std::move(result.ftp)});
+        return result;
       },
-      nullptr, [this] { buildWindow(); });
-  if (!connected) return endProgram();  // the user cancelled
-  offline_ = !*connected;
+      {}, [this] { buildWindow(); });
+  if (!tested || jobFailed_) return false;  // the user cancelled, or a job failed (and said so)
+  offline_ = !tested->connected;
+  ftp_ = std::move(tested->ftp);
   if (offline_) {
     wait.dismiss();
-    showMessage(nullptr, MessageKind::Notice, offlineNoticeFor(ftp.lastError(), ftp.tlsRefusal(), settings_->ftp));
+    reportOffline(*tested);
   } else {
-    // The first availability refresh runs beside the rest of start-up, so
-    // that the first listing need not wait for it.
     beginFirstRefresh();
   }
+  return true;
+}
 
-  // Local copy. The start-up connection stays open for the update check
-  // (a download closes it; the check then logs in again).
-  const DownloadRules rules = downloadRulesOf(*settings_);
-  const std::optional<LocalCopyOutcome> outcome =
-      aheadJobs_ ? LocalCopyOutcome{LocalCopy::Present}  // being read already
-                 : wait.run<LocalCopyOutcome>(
-                       StartupStep::Downloading,
-                       [this, &ftp, &rules] { return ensureLocalPriceList(directory_, offline_, ftp, rules); }, &ftp);
+void Startup::reportOffline(const Tested& tested) {
+  notice(offlineNoticeFor(tested.failure, tested.refusal, settings_->ftp, localCopyPresent(directory_),
+                          logFailure("connection test", tested.failure)));
+}
+
+// The local copy: there already (being read ahead), or downloaded now.
+bool Startup::ensureLocalCopy(StartupWait& wait) {
+  std::optional<LocalCopyOutcome> outcome = LocalCopyOutcome{LocalCopy::Present};
+  if (!aheadJobs_) outcome = downloadLocalCopy(wait);
   wait.dismiss();
-  if (!outcome) return endProgram();  // the user cancelled; nothing was left behind
-  const LocalCopyOutcome& copy = *outcome;
+  if (!outcome || jobFailed_) return false;  // the user cancelled (nothing was left behind), or a job failed
+  return acceptLocalCopy(*outcome);
+}
+
+// The start-up connection stays open for the update check (a download
+// closes it; the check then logs in again).
+std::optional<LocalCopyOutcome> Startup::downloadLocalCopy(StartupWait& wait) {
+  struct Fetched {
+    LocalCopyOutcome outcome;
+    std::unique_ptr<FtpConnection> ftp;
+  };
+  const StartupWait::Progress progress = ftp_->progress();
+  std::optional<Fetched> fetched = wait.run<Fetched>(
+      StartupStep::Downloading,
+      [ftp = std::move(ftp_), directory = directory_, offline = offline_, rules = downloadRulesOf(*settings_)]() mutable {
+        const LocalCopyOutcome outcome = ensureLocalPriceList(directory, offline, *ftp, rules);
+        return Fetched{outcome, std::move(ftp)};
+      },
+      progress);
+  if (!fetched) return std::nullopt;
+  ftp_ = std::move(fetched->ftp);
+  return fetched->outcome;
+}
+
+bool Startup::acceptLocalCopy(const LocalCopyOutcome& copy) {
   switch (copy.copy) {
     case LocalCopy::Present:
     case LocalCopy::Downloaded:
-      break;
+      return true;
     case LocalCopy::DownloadFailed:
-      showMessage(nullptr, MessageKind::Problem, downloadFailureMessage(copy.failure));
-      return endProgram();
+      return problem(downloadFailureMessage(copy.failure));
     case LocalCopy::Missing:
-      showMessage(nullptr, MessageKind::Problem, MissingCopyError);
-      return endProgram();
+      return problem(MissingCopyError);
     case LocalCopy::ServerUnusable:
       offline_ = true;
-      showMessage(nullptr, MessageKind::Notice, OfflineNotice);
-      showMessage(nullptr, MessageKind::Problem, MissingCopyError);
-      return endProgram();
+      notice(serverUnusableNotice(copy.listing, settings_->ftp, logFailure("listing", copy.listing)));
+      return problem(MissingCopyError);
   }
+  return false;
+}
 
-  // Window, shown before the price list is read so that the messages of the
-  // checks appear over it. Closing it stops whatever transfer runs. It shows
-  // that it waits until the selectors are filled, and is drawn while the
-  // worker reads the price list.
+// Shown before the price list is read, so that the messages of the checks
+// appear over it; closing it stops whatever transfer runs. It shows that it
+// waits until the selectors are filled.
+void Startup::showWaitingWindow() {
   window_->show();
   window_->setCursor(Qt::BusyCursor);
   window_->textStatus->setText(toQString(PriceListLoadingStatus));
   if (observer_) observer_->windowShown(*window_);
+}
 
-  // Price list: reading, decoding and the signature check, and the header,
-  // on the worker while the window answers (or what reading ahead brought).
-  auto loadOnWorker = [this]() -> bool {
-    std::optional<Loaded> loaded = jobs_->wait<Loaded>([this] { return readPriceList(); });
-    if (!loaded) return false;
-    loaded_ = std::move(loaded->list);
-    header_ = std::move(loaded->header);
-    return true;
+// Reading, decoding and the signature check, and the header (or what
+// reading ahead brought); a copy that fails its signature check is
+// recovered from the server. A window closed meanwhile ends the program
+// without a message.
+bool Startup::loadPriceList() {
+  if (!(aheadJobs_ ? takeReadAhead() : loadOnWorker())) return false;
+  if (loaded_.failure == LoadFailure::NotAuthentic && !offline_ && !recoverCopy()) return false;
+  if (loaded_.failure == LoadFailure::None) return true;
+  if (window_->isVisible()) problem(loadFailureMessage(loaded_.failure, loaded_.heldByAnother));
+  return false;
+}
+
+bool Startup::loadOnWorker() {
+  std::optional<Loaded> loaded = jobs_->wait<Loaded>([this] { return readPriceList(); });
+  if (!loaded) return false;
+  loaded_ = std::move(loaded->list);
+  header_ = std::move(loaded->header);
+  return true;
+}
+
+// What reading ahead brought, once it is there (the window answers
+// meanwhile), with the start-up connection.
+bool Startup::takeReadAhead() {
+  aheadJobs_->waitUntilIdle();
+  if (!readAhead_) return false;  // the job failed
+  loaded_ = std::move(readAhead_->loaded.list);
+  header_ = std::move(readAhead_->loaded.header);
+  ftp_ = std::move(readAhead_->ftp);
+  return true;
+}
+
+// Unsigned, altered, or its signature lost: the server's list and its
+// signature are downloaded again and used when both verify.
+bool Startup::recoverCopy() {
+  loaded_.file.close();
+  const std::optional<RecoveryOutcome> recovery = jobs_->wait<RecoveryOutcome>(
+      [directory = directory_, endpoint = settings_->ftp, limits = jobs_->limits(limits_),
+       rules = downloadRulesOf(*settings_)] {
+        FtpConnection connection(endpoint, limits);
+        return recoverSignedCopy(directory, connection, rules);
+      });
+  if (!recovery || !window_->isVisible()) return false;  // closed meanwhile
+  if (recovery->recovered) return loadOnWorker();
+  if (recovery->reachable) return problem(unverifiedCopyProblem(*recovery, directory_));
+  return true;  // the server not reached: the copy's own failure is told
+}
+
+void Startup::showTitle() {
+  window_->setWindowTitle(toQString(windowTitle(fromQString(window_->windowTitle()), header_)));
+}
+
+// Another price list on the server, another program version (done while
+// reading ahead, or now on the worker), and the price model. A window closed
+// meanwhile ends the program after the event loop, without a notice.
+bool Startup::checkUpdates() {
+  std::optional<UpdateOutcome> update = takeReadAheadUpdate();
+  if (!update) update = updateOnWorker();
+  if (!update || !window_->isVisible()) return true;
+  return tellUpdate(*update);
+}
+
+std::optional<UpdateOutcome> Startup::takeReadAheadUpdate() {
+  if (!readAhead_ || !readAhead_->update) return std::nullopt;
+  priceList_ = std::move(readAhead_->model);
+  return std::exchange(readAhead_, std::nullopt)->update;
+}
+
+// The list, the model and the connection go to the worker and come back
+// with the outcome.
+std::optional<UpdateOutcome> Startup::updateOnWorker() {
+  struct Built {
+    UpdateOutcome update;
+    LoadedPriceList list;
+    PriceList model;
   };
-  std::optional<Prepared> prepared;
-  if (aheadJobs_) {
-    prepared = awaitReadAhead();
-    loaded_ = std::move(prepared->loaded.list);
-    header_ = std::move(prepared->loaded.header);
-  } else if (!loadOnWorker()) {
-    return endProgram();
-  }
-  if (loaded_.failure == LoadFailure::NotAuthentic && !offline_) {
-    // Unsigned, altered, or its signature lost: the server's list and its
-    // signature are downloaded again and used when both verify.
-    loaded_.file.close();
-    const std::optional<RecoveryOutcome> recovery = jobs_->wait<RecoveryOutcome>([this, &rules, limits] {
-      FtpConnection connection(settings_->ftp, limits);
-      return recoverSignedCopy(directory_, connection, rules);
-    });
-    if (!recovery || !window_->isVisible()) return endProgram();  // closed meanwhile
-    if (recovery->recovered) {
-      if (!loadOnWorker()) return endProgram();
-    } else if (recovery->reachable) {
-      showMessage(window_.get(), MessageKind::Problem, unverifiedCopyProblem(*recovery, directory_));
-      return endProgram();
-    }
-  }
-  const PriceListHeader& header = header_;
-  if (loaded_.failure != LoadFailure::None) {
-    // A window closed meanwhile ends the program without a message.
-    if (window_->isVisible()) showMessage(window_.get(), MessageKind::Problem, loadFailureMessage(loaded_.failure));
-    return endProgram();
-  }
+  std::optional<Built> built = jobs_->wait<Built>(
+      [this, offline = offline_, header = header_, list = std::move(loaded_), ftp = std::move(ftp_)]() mutable {
+        Built result{{}, std::move(list), {}};
+        result.update = checkThenBuild(offline, header, result.list, *ftp, result.model);
+        return result;
+      });
+  if (!built) return std::nullopt;
+  loaded_ = std::move(built->list);
+  priceList_ = std::move(built->model);
+  return built->update;
+}
 
-  // Header: the window title.
-  window_->setWindowTitle(toQString(windowTitle(fromQString(window_->windowTitle()), header)));
-
-  // Update checks: another price list on the server, another program version,
-  // on the worker while the window answers (or done while reading ahead);
-  // then, there too, the price model (this thread does not touch it
-  // meanwhile).
-  std::optional<UpdateOutcome> update;
-  if (prepared && prepared->update) {
-    update = std::move(prepared->update);
-    priceList_ = std::move(prepared->model);
-  } else {
-    update = jobs_->wait<UpdateOutcome>(
-        [this, &header] { return checkThenBuild(offline_, header, loaded_, priceList_); });
+// Another list that could not be taken is said once, and the program goes
+// on with its copy; a new list or version ends it.
+bool Startup::tellUpdate(const UpdateOutcome& update) {
+  if (update.server == ServerList::NotFetched || update.server == ServerList::Misdated) {
+    notice(serverListNotice(update, header_.priceListDate, directory_));
   }
-  // A window closed meanwhile ends the program below, without a notice.
-  if (update && window_->isVisible()) {
-    // Another list that could not be taken: said once, and the program goes
-    // on with its copy.
-    if (update->server == ServerList::NotFetched || update->server == ServerList::Misdated) {
-      showMessage(window_.get(), MessageKind::Notice, serverListNotice(*update, header.priceListDate, directory_));
-    }
-    switch (update->check) {
-      case UpdateCheck::UpToDate:
-        break;
-      case UpdateCheck::NewPriceList:
-        showMessage(window_.get(), MessageKind::Notice, replacedPriceListNotice(*update, header.priceListDate));
-        return endProgram();
-      case UpdateCheck::NewVersion:
-        showMessage(window_.get(), MessageKind::Notice, newVersionNotice(update->requiredVersion, settings_->webHost));
-        return endProgram();
-    }
+  switch (update.check) {
+    case UpdateCheck::UpToDate:
+      return true;
+    case UpdateCheck::NewPriceList:
+      notice(replacedPriceListNotice(update, header_.priceListDate));
+      return false;
+    case UpdateCheck::NewVersion:
+      notice(newVersionNotice(update.requiredVersion, settings_->webHost));
+      return false;
   }
+  return true;
+}
 
-  // Selectors; the window stops waiting.
+// The selectors (the window stops waiting), then the event loop until the
+// window is closed.
+void Startup::runEventLoop() {
   fillStartupSelectors(*window_, priceList_);
   window_->unsetCursor();
-
-  // Event loop, until the window is closed.
   EventLoop::AvailabilityRefresh refresh;
   if (!offline_) refresh = [this](std::function<void()> finished) { startRefresh(std::move(finished)); };
   availability_ = AvailabilityFeed{};
@@ -218,7 +304,12 @@ int Startup::run() {
   new ShiftComparer(*window_, *loop_, priceList_, selection_, availability_.records);  // owned by the loop
   if (observer_) observer_->eventLoopEntered(*window_, *loop_);
   loop_->run();
-  return endProgram();
+}
+
+std::filesystem::path Startup::logFailure(std::string_view what, const FtpFailure& failure) const {
+  if (failure.error == FtpError::None || failure.error == FtpError::Cancelled) return {};
+  if (!appendLog(directory_, {ftpFailureLogLine(what, failure, settings_->ftp)})) return {};
+  return directory_ / LogFileName;
 }
 
 void Startup::buildWindow() {
@@ -229,19 +320,19 @@ void Startup::buildWindow() {
   QObject::connect(window_.get(), &MainWindow::closeRequested, refreshJobs_.get(), &BackgroundJobs::cancel);
 }
 
-Startup::Loaded Startup::readPriceList() {
+Startup::Loaded Startup::readPriceList() const {
   if (observer_) observer_->loadingPriceList();
-  Loaded result{loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRulesOf(*settings_)), {}};
+  Loaded result{kalkulo::loadPriceList(directory_ / PriceListFileName, settings_->cipher, loadRulesOf(*settings_)), {}};
   if (result.list.failure == LoadFailure::None) result.header = readHeader(result.list.text);
   return result;
 }
 
 UpdateOutcome Startup::checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list,
-                                      PriceList& model) {
+                                      FtpConnection& ftp, PriceList& model) const {
   const UpdateOutcome checked =
-      checkForUpdates(header, offline, *ftp_, downloadRulesOf(*settings_), list.file, directory_ / PriceListFileName);
+      checkForUpdates(header, offline, ftp, downloadRulesOf(*settings_), list.file, directory_ / PriceListFileName);
   // The start-up connection ends here (its goodbye waits for the server).
-  if (!offline) ftp_->close();
+  if (!offline) ftp.close();
   if (checked.check == UpdateCheck::UpToDate && !jobs_->cancelled()) {
     model = buildPriceList(list.text);
     model.priceListYear = header.priceListYear;
@@ -249,26 +340,26 @@ UpdateOutcome Startup::checkThenBuild(bool offline, const PriceListHeader& heade
   return checked;
 }
 
-void Startup::beginReadingAhead(std::shared_future<bool> connected) {
+std::promise<Startup::Tested> Startup::beginReadingAhead() {
+  std::promise<Tested> handOver;
   aheadJobs_ = std::make_unique<BackgroundJobs>();
+  watchForFailures(*aheadJobs_);
   aheadJobs_->start<Prepared>(
-      [this, connected] {
-        Prepared prepared{readPriceList(), std::nullopt, {}};
+      [this, tested = handOver.get_future()]() mutable {
+        Prepared prepared{readPriceList(), std::nullopt, {}, nullptr};
         // The update checks need the start-up connection, once its test is
         // over.
-        const bool online = connected.get();
+        Tested connection = tested.get();
+        prepared.ftp = std::move(connection.ftp);
         Loaded& loaded = prepared.loaded;
         if (loaded.list.failure == LoadFailure::None) {
-          prepared.update = checkThenBuild(!online, loaded.header, loaded.list, prepared.model);
+          prepared.update =
+              checkThenBuild(!connection.connected, loaded.header, loaded.list, *prepared.ftp, prepared.model);
         }
         return prepared;
       },
       [this](Prepared prepared) { readAhead_ = std::move(prepared); });
-}
-
-Startup::Prepared Startup::awaitReadAhead() {
-  aheadJobs_->waitUntilIdle();
-  return *std::exchange(readAhead_, std::nullopt);
+  return handOver;
 }
 
 void Startup::beginFirstRefresh() {
@@ -336,7 +427,8 @@ void Startup::applyRefresh(Refreshed result, const std::function<void()>& finish
 int Startup::endProgram() {
   // First the network work, which may use what follows.
   refreshJobs_.reset();
-  // Reading ahead may be using the start-up connection.
+  // Reading ahead may hold the start-up connection, made with the limits of
+  // jobs_.
   if (jobs_) jobs_->cancel();
   aheadJobs_.reset();
   jobs_.reset();

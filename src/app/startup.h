@@ -1,19 +1,11 @@
-// The program's start-up sequence, its event loop and its single exit.
-//
-//   settings -> fonts -> FTP connection test -> local copy of data.vk ->
-//   window -> decoding and signature check -> header and title ->
-//   update checks -> price model -> selectors -> event loop -> endProgram
+// The program's start-up sequence, its event loop and its single exit. run()
+// reads as the steps, in order; each step says what it does.
 //
 // The network steps, and the reading, checking and building of the price
-// list, run on a worker thread (BackgroundJobs) while this thread keeps its
-// windows answering: before the main window a wait window appears when a
-// step takes long, and can end the program; the main window is built while
-// the connection is tested, and once shown it shows that it waits for the
-// price list, answers input and can be closed at any time, which cancels the
-// transfer. The start-up connection stays open for the update check. The
-// availability refreshes run on a worker of their own; the first begins as
-// soon as the connection test has succeeded, and the event loop's first
-// refresh takes its result (waiting for it when it is still running).
+// list, run on workers (BackgroundJobs) while this thread keeps its windows
+// answering. The start-up connection belongs to one thread at a time: it is
+// moved into the job that uses it and handed back with the job's result. A
+// job that throws ends the program with a message.
 //
 // Every message that stops the program, and the end of the event loop, lead
 // to endProgram; the exit code is 0 on every path.
@@ -32,6 +24,7 @@
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/progress_window.h"
 #include "availability/refresh.h"
 #include "platform/ftp.h"
 #include "platform/locations.h"
@@ -83,6 +76,43 @@ class Startup {
   // code.
   int endProgram();
 
+  // How the connection test ended, and the connection, handed on by the job
+  // that tested it.
+  struct Tested {
+    bool connected = false;
+    FtpFailure failure{};
+    TlsRefusal refusal = TlsRefusal::None;
+    std::unique_ptr<FtpConnection> ftp{};
+  };
+
+  // The steps of run(), in order; false ends the program (after a message,
+  // or at the user's wish).
+  bool readSettings();
+  bool prepareDataFolder();
+  void startWorkers();
+  bool testConnection(StartupWait& wait);
+  bool ensureLocalCopy(StartupWait& wait);
+  void showWaitingWindow();
+  bool loadPriceList();
+  void showTitle();
+  bool checkUpdates();
+  void runEventLoop();
+
+  // Parts of the steps.
+  bool problem(std::u16string_view text);
+  void notice(std::u16string_view text);
+  void watchForFailures(BackgroundJobs& jobs);
+  void reportJobFailure(const QString& what);
+  void reportOffline(const Tested& tested);
+  std::optional<LocalCopyOutcome> downloadLocalCopy(StartupWait& wait);
+  bool acceptLocalCopy(const LocalCopyOutcome& copy);
+  bool loadOnWorker();
+  bool takeReadAhead();
+  bool recoverCopy();
+  std::optional<UpdateOutcome> takeReadAheadUpdate();
+  std::optional<UpdateOutcome> updateOnWorker();
+  bool tellUpdate(const UpdateOutcome& update);
+
   // What one availability refresh brought, and when it ended.
   struct Refreshed {
     RefreshOutcome outcome = RefreshOutcome::Unreachable;
@@ -103,6 +133,9 @@ class Startup {
   void applyRefresh(Refreshed result, const std::function<void()>& finished);
   // The main window, built and set up but not shown.
   void buildWindow();
+  // Writes the failure's detail to the log in the data folder; the log's
+  // path, or empty when nothing was written.
+  std::filesystem::path logFailure(std::string_view what, const FtpFailure& failure) const;
 
   // The price list as a worker reads it: the list and, when it was read
   // whole, its header.
@@ -112,24 +145,25 @@ class Startup {
   };
   // The local copy read ahead, while the window is built: the list, and
   // when it was read whole, the update checks' outcome and the price model
-  // (built when the list is up to date).
+  // (built when the list is up to date); and the start-up connection,
+  // handed back.
   struct Prepared {
     Loaded loaded;
     std::optional<UpdateOutcome> update;
     PriceList model;
+    std::unique_ptr<FtpConnection> ftp{};
   };
   // On a worker: reads, decodes and checks data.vk, and its header.
-  Loaded readPriceList();
-  // On a worker: the update checks (online, on the start-up connection,
-  // which is closed then), and the price model of list.text into model when
-  // the list is up to date and the program is not ending.
-  UpdateOutcome checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list, PriceList& model);
+  Loaded readPriceList() const;
+  // On a worker: the update checks (online, on ftp, which is closed then),
+  // and the price model of list.text into model when the list is up to
+  // date and the program is not ending.
+  UpdateOutcome checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list, FtpConnection& ftp,
+                               PriceList& model) const;
   // Starts reading the local copy ahead on a worker of its own; the update
-  // checks follow once connected tells how the connection test ended.
-  void beginReadingAhead(std::shared_future<bool> connected);
-  // What reading ahead brought, once it is there; the window answers
-  // meanwhile.
-  Prepared awaitReadAhead();
+  // checks follow once the connection test hands over its connection
+  // through the promise returned.
+  std::promise<Tested> beginReadingAhead();
 
   Locations locations_;
   std::filesystem::path directory_;  // the folder of the local copy
@@ -150,7 +184,9 @@ class Startup {
   bool firstRefreshRunning_ = false;
   std::optional<Refreshed> firstRefresh_;
   std::function<void()> firstRefreshFinished_;
+  // The start-up connection while no job holds it.
   std::unique_ptr<FtpConnection> ftp_;
+  bool jobFailed_ = false;
   bool offline_ = false;
   std::unique_ptr<MainWindow> window_;
   LoadedPriceList loaded_;

@@ -37,6 +37,23 @@ inline constexpr std::u16string_view GapNothingFits = u"nema sme\u0161taja";
 inline constexpr std::u16string_view GapAllSold = u"sve prodato";
 inline constexpr std::u16string_view GapNoPrice = u"bez cene";
 
+// The status line about the availability (states of availability/status.h).
+inline constexpr std::u16string_view AvailabilityOfflineText = u"Rad bez veze sa serverom: raspoloživost se ne prikazuje";
+inline constexpr std::u16string_view AvailabilityRunningText = u"Raspoloživost se osvežava…";
+inline constexpr std::u16string_view AvailabilityRefreshedAt = u"Raspoloživost osvežena u ";        // + time
+inline constexpr std::u16string_view AvailabilityStaleText = u"Raspoloživost je zastarela: ";       // + last time
+inline constexpr std::u16string_view AvailabilityLastTime = u"poslednji put osvežena u ";          // + time
+inline constexpr std::u16string_view AvailabilityNeverRead = u"raspoloživost još nije preuzeta";
+inline constexpr std::u16string_view AvailabilityFailedText = u"Osvežavanje raspoloživosti nije uspelo";
+inline constexpr std::u16string_view AvailabilityNoFileText = u"Na serveru nema datoteke raspoloživosti";
+inline constexpr std::u16string_view AvailabilityListingText = u"Spisak datoteka na serveru ne može da se pročita";
+// The line in the tree area while the availability is not known.
+inline constexpr std::u16string_view AvailabilityCheckingBanner = u"Provera raspoloživosti…";
+inline constexpr std::u16string_view AvailabilityNotCheckedBanner =
+    u"Raspoloživost još nije proverena: prodate jedinice nisu označene.";
+inline constexpr std::u16string_view AvailabilityCouldNotCheckBanner =
+    u"Raspoloživost nije mogla da se proveri: prodate jedinice nisu označene.";
+
 // The offer sheet.
 inline constexpr std::u16string_view SheetTitle = u"Ponuda";
 inline constexpr std::u16string_view IssueDateCaption = u"Datum izdavanja";

@@ -85,13 +85,20 @@ LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
 LockedFile::~LockedFile() { close(); }
 
 bool LockedFile::open(const fs::path& file) {
+  bool heldByAnother = false;
+  return open(file, heldByAnother);
+}
+
+bool LockedFile::open(const fs::path& file, bool& heldByAnother) {
   close();
+  heldByAnother = false;
   FileError error = FileError::None;
   const int fd = openRegularFile(file, error);
   if (fd < 0) {
     return false;
   }
   if (!lockNow(fd)) {
+    heldByAnother = errno == EWOULDBLOCK;
     ::close(fd);
     return false;
   }

@@ -50,6 +50,8 @@ class LockedFile {
 
   // False when the name is missing, is a folder, or another holder has it.
   bool open(const std::filesystem::path& file);
+  // The same; heldByAnother tells the last case (set to false otherwise).
+  bool open(const std::filesystem::path& file, bool& heldByAnother);
   bool isOpen() const { return fd_ >= 0; }
   // The whole content; false on a read error.
   bool readAll(std::string& out);

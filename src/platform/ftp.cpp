@@ -45,6 +45,7 @@ class Options {
     return *this;
   }
   bool ok() const { return result_ == CURLE_OK; }
+  CURLcode result() const { return result_; }
 
  private:
   CURL* curl_;
@@ -146,6 +147,54 @@ FtpError errorOf(CURLcode code, const Receiver* receiver, bool cancelled) {
     default:
       return FtpError::Transfer;
   }
+}
+
+// The cause behind libcurl's code; osErrno is the system's error of the
+// failed connect (CURLINFO_OS_ERRNO).
+FtpCause causeOf(CURLcode code, long osErrno) {
+  switch (code) {
+    case CURLE_OK:
+    case CURLE_ABORTED_BY_CALLBACK:
+      return FtpCause::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return FtpCause::HostNotFound;
+    case CURLE_COULDNT_CONNECT:
+      return osErrno == ECONNREFUSED ? FtpCause::ConnectionRefused : FtpCause::NotReached;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASS_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_GOT_NOTHING:
+      return FtpCause::OddReply;
+    case CURLE_UNKNOWN_OPTION:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_FAILED_INIT:
+      return FtpCause::OptionRefused;
+    case CURLE_OUT_OF_MEMORY:
+      return FtpCause::OutOfMemory;
+    default:
+      return FtpCause::Other;
+  }
+}
+
+// Keeps the server's last reply line (libcurl hands an FTP server's replies
+// to the header callback), bounded.
+std::size_t keepReply(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  constexpr std::size_t MaxReply = 300;
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (!line.empty()) {
+    try {
+      static_cast<std::string*>(user)->assign(line.substr(0, MaxReply));
+    } catch (...) {
+      static_cast<std::string*>(user)->clear();
+    }
+  }
+  return n;
 }
 
 // The SHA-256 of the certificate's DER.
@@ -297,7 +346,12 @@ struct FtpConnection::Impl {
   CURL* curl = nullptr;
   bool connected = false;
   FtpError error = FtpError::None;
-  std::atomic<std::uint64_t> received{0};
+  // The detail of the last failure (FtpFailure).
+  CURLcode code = CURLE_OK;
+  long osErrno = 0;
+  std::array<char, CURL_ERROR_SIZE> errorText{};
+  std::string lastReply;
+  std::shared_ptr<std::atomic<std::uint64_t>> received = std::make_shared<std::atomic<std::uint64_t>>(0);
   // Sent before every transfer; see transfer().
   curl_slist* beforeTransfer = nullptr;
   TlsTrust trust;
@@ -471,15 +525,21 @@ struct FtpConnection::Impl {
   // Prepares the handle for one request; the live connection stays.
   bool prepare(const std::string& url) {
     refusal = TlsRefusal::None;
+    code = CURLE_OK;
+    osErrno = 0;
+    errorText[0] = '\0';
+    lastReply.clear();
     if (!loadTrust()) {
       error = FtpError::Tls;
       refusal = TlsRefusal::KnownServers;
       return false;
     }
     if (curl == nullptr) {
-      curl = initCurlOnce() ? curl_easy_init() : nullptr;
+      const bool ready = initCurlOnce();
+      curl = ready ? curl_easy_init() : nullptr;
       if (curl == nullptr) {
         error = FtpError::Connect;
+        code = ready ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
         return false;
       }
     } else {
@@ -513,8 +573,15 @@ struct FtpConnection::Impl {
         .set(CURLOPT_OPENSOCKETFUNCTION, static_cast<curl_opensocket_callback>(&openSocket))
         .set(CURLOPT_OPENSOCKETDATA, &cancelState())
         .set(CURLOPT_CLOSESOCKETFUNCTION, static_cast<curl_closesocket_callback>(&closeSocket))
-        .set(CURLOPT_CLOSESOCKETDATA, &cancelState());
-    if (!options.ok()) error = FtpError::Connect;
+        .set(CURLOPT_CLOSESOCKETDATA, &cancelState())
+        // The detail of a failure.
+        .set(CURLOPT_ERRORBUFFER, errorText.data())
+        .set(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(&keepReply))
+        .set(CURLOPT_HEADERDATA, &lastReply);
+    if (!options.ok()) {
+      error = FtpError::Connect;
+      code = options.result();
+    }
     return options.ok();
   }
 
@@ -522,19 +589,21 @@ struct FtpConnection::Impl {
     Watched watched{&cancelState(), receiver};
     Options options(curl);
     if (receiver != nullptr) {
-      receiver->progress = &received;
+      receiver->progress = received.get();
       options.set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(&receive)).set(CURLOPT_WRITEDATA, receiver);
     }
     options.set(CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(&watchProgress))
         .set(CURLOPT_XFERINFODATA, &watched)
         .set(CURLOPT_NOPROGRESS, 0L);
-    received = 0;
+    received->store(0);
     if (!options.ok()) {
       error = FtpError::Connect;
+      code = options.result();
       return false;
     }
     trust.keyRefused = false;
-    CURLcode code = performCancellable();
+    code = performCancellable();
+    if (code == CURLE_COULDNT_CONNECT) (void)curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
     if (code == CURLE_OK && receiver != nullptr) {
       // libcurl checks the announced size itself; this holds it to that
       // whatever the path through it.
@@ -713,6 +782,18 @@ void FtpConnection::close() {
 
 FtpError FtpConnection::lastError() const { return impl_ ? impl_->error : FtpError::Connect; }
 
+FtpFailure FtpConnection::lastFailure() const {
+  if (!impl_) return {FtpError::Connect};
+  const Impl& impl = *impl_;
+  FtpFailure failure{impl.error};
+  if (impl.error == FtpError::None || impl.error == FtpError::Cancelled) return failure;
+  failure.curlCode = static_cast<int>(impl.code);
+  failure.cause = causeOf(impl.code, impl.osErrno);
+  failure.curlText = impl.errorText.data();
+  failure.lastReply = impl.lastReply;
+  return failure;
+}
+
 TlsRefusal FtpConnection::tlsRefusal() const { return impl_ ? impl_->refusal : TlsRefusal::None; }
 
 TlsPeer FtpConnection::tlsPeer() const { return impl_ ? impl_->trust.peer : TlsPeer{}; }
@@ -721,7 +802,12 @@ void FtpConnection::cancel() {
   if (impl_) impl_->cancel->cancel();
 }
 
-std::uint64_t FtpConnection::bytesReceived() const { return impl_ ? impl_->received.load() : 0; }
+std::uint64_t FtpConnection::bytesReceived() const { return impl_ ? impl_->received->load() : 0; }
+
+std::shared_ptr<const std::atomic<std::uint64_t>> FtpConnection::progress() const {
+  if (!impl_) return std::make_shared<const std::atomic<std::uint64_t>>(0);
+  return impl_->received;
+}
 
 Listing readListing(std::string_view listText) {
   Listing listing;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -144,6 +145,28 @@ enum class FtpError {
   Cancelled,   // cancel() was called
 };
 
+// What lay behind a failure, as far as libcurl and the server told it: the
+// cause in a few kinds that the window and the tool word, and the technical
+// detail for the log.
+enum class FtpCause {
+  None,               // no failure, or one that FtpError tells in full
+  HostNotFound,       // the host name does not resolve to an address
+  ConnectionRefused,  // the host answered, but nothing takes connections on the port
+  NotReached,         // no answer from the host (unreachable, or the connect time limit passed)
+  OddReply,           // the server answered what an FTP server does not
+  OptionRefused,      // this computer's libcurl refused a setting that the connection needs
+  OutOfMemory,
+  Other,              // anything else; FtpError tells the kind
+};
+
+struct FtpFailure {
+  FtpError error = FtpError::None;
+  FtpCause cause = FtpCause::None;
+  int curlCode = 0;       // libcurl's CURLcode; 0 when libcurl was not asked
+  std::string curlText{};   // libcurl's own text of the error, as it gave it
+  std::string lastReply{};  // the server's last reply line; empty when none came
+};
+
 // The reading side of a connection to the server, as the price list's and
 // the availability's code use it; FtpConnection is the real one. The
 // operations mean what FtpConnection's do.
@@ -156,6 +179,9 @@ class FtpReader {
   virtual std::optional<std::string> downloadToMemory(std::string_view remotePath, std::size_t maxBytes) = 0;
   virtual void close() = 0;
   virtual FtpError lastError() const = 0;
+  // The last failure with its cause and detail; a reader that keeps no
+  // detail tells the error alone.
+  virtual FtpFailure lastFailure() const { return {lastError()}; }
 
   virtual ~FtpReader() = default;
 };
@@ -224,6 +250,7 @@ class FtpConnection final : public FtpReader {
 
   // Why the last operation failed (None after a success).
   FtpError lastError() const override;
+  FtpFailure lastFailure() const override;
   // For FtpError::Tls: why.
   TlsRefusal tlsRefusal() const;
   // What the TLS handshake of the connection made by the last connect()
@@ -235,6 +262,9 @@ class FtpConnection final : public FtpReader {
   void cancel();
   // Bytes received so far by the running (or the last) transfer.
   std::uint64_t bytesReceived() const;
+  // The same count, to be watched from another thread while the connection
+  // itself is handed to a job; it stays valid after the connection is gone.
+  std::shared_ptr<const std::atomic<std::uint64_t>> progress() const;
 
  private:
   // Sends the commands after the login, in order, without a transfer; stops

@@ -14,16 +14,66 @@ namespace {
 using Kind = SettingsError::Kind;
 using ValueProblem = SettingsError::Value;
 
+// Defined below.
+bool parseHost(std::string_view text, std::string& host, std::uint16_t& port);
+bool parseByteCount(std::string_view text, std::uint64_t& out);
+bool parseTls(std::string_view text, FtpTls& tls);
+
+enum class Need {
+  Required,
+  Written,  // required, but may be empty
+  Optional,
+};
+
+// A setting: where it stands, whether it must be there, and how its value
+// is taken into the settings (false: refused).
 struct KnownSetting {
   std::string_view section;
   std::string_view name;
+  Need need;
+  bool cipher;  // read by loadCipherSettings too
+  bool (*take)(std::string_view text, Settings& settings);
 };
 
 constexpr std::string_view Sections[] = {"ftp", "pricelist", "agency"};
+// Every setting, in the order in which they are read (the order of their
+// problems after the file's own).
 constexpr KnownSetting KnownSettings[] = {
-    {"ftp", "host"},       {"ftp", "user"},        {"ftp", "password"},   {"ftp", "tls"},
-    {"ftp", "tlsFingerprint"}, {"pricelist", "key"}, {"pricelist", "iv"}, {"pricelist", "maxBytes"},
-    {"pricelist", "publicKey"}, {"agency", "webHost"},
+    {"ftp", "host", Need::Required, false,
+     [](std::string_view text, Settings& s) { return parseHost(text, s.ftp.host, s.ftp.port); }},
+    {"ftp", "user", Need::Required, false,
+     [](std::string_view text, Settings& s) {
+       s.ftp.user = std::string(text);
+       return true;
+     }},
+    // An account may have an empty password, but it must be written down.
+    {"ftp", "password", Need::Written, false,
+     [](std::string_view text, Settings& s) {
+       s.ftp.password = Secret(text);
+       return true;
+     }},
+    {"ftp", "tls", Need::Optional, false, [](std::string_view text, Settings& s) { return parseTls(text, s.ftp.tls); }},
+    {"ftp", "tlsFingerprint", Need::Optional, false,
+     [](std::string_view text, Settings& s) {
+       s.ftp.tlsFingerprint = parseFingerprint(text);
+       return s.ftp.tlsFingerprint.has_value();
+     }},
+    {"pricelist", "key", Need::Required, true,
+     [](std::string_view text, Settings& s) { return parseHex(text, s.cipher.key); }},
+    {"pricelist", "iv", Need::Required, true,
+     [](std::string_view text, Settings& s) { return parseHex(text, s.cipher.iv); }},
+    {"pricelist", "publicKey", Need::Optional, true,
+     [](std::string_view text, Settings& s) {
+       s.publicKey = parsePublicKey(text);
+       return s.publicKey.has_value();
+     }},
+    {"pricelist", "maxBytes", Need::Optional, false,
+     [](std::string_view text, Settings& s) { return parseByteCount(text, s.maxPriceListBytes); }},
+    {"agency", "webHost", Need::Required, false,
+     [](std::string_view text, Settings& s) {
+       s.webHost = std::string(text);
+       return true;
+     }},
 };
 // No section or name is longer; a longer one is not named back in full.
 constexpr std::size_t LongestName = 64;
@@ -350,56 +400,37 @@ class SettingsReader {
   WipeOnExit wipe_;
 };
 
-void readCipher(SettingsReader& reader, Settings& settings) {
-  for (auto [setting, block] :
-       {std::pair{"pricelist/key", &settings.cipher.key}, std::pair{"pricelist/iv", &settings.cipher.iv}}) {
-    reader.required(setting, [target = block](std::string_view text) { return parseHex(text, *target); });
+bool parseTls(std::string_view text, FtpTls& tls) {
+  if (text == "off") {
+    tls = FtpTls::Off;
+  } else if (text == "try") {
+    tls = FtpTls::Try;
+  } else if (text == "required") {
+    tls = FtpTls::Required;
+  } else {
+    return false;
   }
-  reader.optional("pricelist/publicKey", [&settings](std::string_view text) {
-    settings.publicKey = parsePublicKey(text);
-    return settings.publicKey.has_value();
-  });
+  return true;
 }
 
-void readAll(SettingsReader& reader, Settings& settings) {
-  FtpEndpoint& ftp = settings.ftp;
-  reader.required("ftp/host", [&ftp](std::string_view text) { return parseHost(text, ftp.host, ftp.port); });
-  reader.required("ftp/user", [&ftp](std::string_view text) {
-    ftp.user = std::string(text);
-    return true;
-  });
-  // An account may have an empty password, but it must be written down.
-  reader.required(
-      "ftp/password",
-      [&ftp](std::string_view text) {
-        ftp.password = Secret(text);
-        return true;
-      },
-      true);
-  reader.optional("ftp/tls", [&ftp](std::string_view text) {
-    if (text == "off") {
-      ftp.tls = FtpTls::Off;
-    } else if (text == "try") {
-      ftp.tls = FtpTls::Try;
-    } else if (text == "required") {
-      ftp.tls = FtpTls::Required;
+// The settings of KnownSettings (only the cipher's, with cipherOnly), in
+// their order.
+void readSettings(SettingsReader& reader, Settings& settings, bool cipherOnly) {
+  for (const KnownSetting& known : KnownSettings) {
+    if (cipherOnly && !known.cipher) continue;
+    const std::string setting = fullName(known.section, known.name);
+    const auto take = [&](std::string_view text) { return known.take(text, settings); };
+    if (known.need == Need::Optional) {
+      reader.optional(setting, take);
     } else {
-      return false;
+      reader.required(setting, take, known.need == Need::Written);
     }
-    return true;
-  });
-  reader.optional("ftp/tlsFingerprint", [&ftp](std::string_view text) {
-    ftp.tlsFingerprint = parseFingerprint(text);
-    return ftp.tlsFingerprint.has_value();
-  });
-  readCipher(reader, settings);
-  reader.optional("pricelist/maxBytes",
-                  [&settings](std::string_view text) { return parseByteCount(text, settings.maxPriceListBytes); });
-  reader.required("agency/webHost", [&settings](std::string_view text) {
-    settings.webHost = std::string(text);
-    return true;
-  });
+  }
 }
+
+void readAll(SettingsReader& reader, Settings& settings) { readSettings(reader, settings, false); }
+
+void readCipher(SettingsReader& reader, Settings& settings) { readSettings(reader, settings, true); }
 
 SettingsResult failed(SettingsError error) {
   SettingsResult result;
@@ -424,7 +455,8 @@ template <typename Read>
 SettingsResult loadWith(const std::filesystem::path& file, Read read) {
   // A FIFO or a device named as the settings is refused at once.
   Secret text;
-  switch (readSecretFile(file, MaxSettingsFileBytes, text)) {
+  const FileError readError = readSecretFile(file, MaxSettingsFileBytes, text);
+  switch (readError) {
     case FileError::None:
       return parseWith(text.view(), read);
     case FileError::TooLarge:
@@ -434,7 +466,9 @@ SettingsResult loadWith(const std::filesystem::path& file, Read read) {
     case FileError::Unreadable:
       break;
   }
-  return failed(problem(Kind::FileMissing));
+  SettingsError error = problem(Kind::FileMissing);
+  error.file = readError;
+  return failed(std::move(error));
 }
 
 }  // namespace

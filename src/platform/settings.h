@@ -38,6 +38,7 @@
 #include <string_view>
 
 #include "platform/crypto.h"
+#include "platform/files.h"
 #include "platform/ftp.h"
 #include "platform/secret.h"
 #include "platform/signature.h"
@@ -85,6 +86,8 @@ struct SettingsError {
   std::string expected;  // see Kind
   std::size_t line = 0;  // 1-based line of the file; 0 when the problem has none
   Value value = Value::Invalid;
+  // For FileMissing: what the file is (Missing, NotRegular or Unreadable).
+  FileError file = FileError::Missing;
 };
 
 struct SettingsResult {

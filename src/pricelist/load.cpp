@@ -143,7 +143,7 @@ bool verifyPriceListSignature(std::string_view bytes, const std::filesystem::pat
 
 LoadedPriceList loadPriceList(const std::filesystem::path& file, const CipherKey& key, const LoadRules& rules) {
   LoadedPriceList result;
-  if (!result.file.open(file)) {
+  if (!result.file.open(file, result.heldByAnother)) {
     result.failure = LoadFailure::CannotOpen;
     return result;
   }

@@ -41,6 +41,9 @@ struct LoadedPriceList {
   LoadFailure failure = LoadFailure::None;
   std::u16string text;  // priceListText when failure is None
   LockedFile file;      // held exclusively until closed or destroyed
+  // For CannotOpen: the file is there, but another process (another running
+  // copy of the program) holds it.
+  bool heldByAnother = false;
 };
 
 // Opens the file with an exclusive lock and keeps it open in the result,

@@ -190,8 +190,10 @@ LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, F
 
   const std::optional<std::string> folder = findPriceListFolder(connection);
   if (!folder) {
+    LocalCopyOutcome unusable{LocalCopy::ServerUnusable};
+    unusable.listing = connection.lastFailure();
     connection.close();
-    return {LocalCopy::ServerUnusable};
+    return unusable;
   }
   FetchedList fetched;
   const DownloadFailure failure = fetchPriceList(connection, *folder, local, rules, fetched);

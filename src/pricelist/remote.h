@@ -3,28 +3,6 @@
 //
 // These functions only report outcomes; the window words the notices and
 // ends the program where an outcome asks for it.
-//
-// Start-up, in this order:
-//   removeStaleDownloads(dir);
-//   FtpConnection ftp(settings.ftp);
-//   bool offline = !connectFtp(ftp);
-//   if (offline) show the notice for ftp.lastError();       // then go on
-//   switch (ensureLocalPriceList(dir, offline, ftp, rules).copy) {
-//     Present, Downloaded: go on (loadPriceList reports a missing or broken copy);
-//     DownloadFailed: show why (outcome.failure), end;
-//     Missing:        show the missing-copy error, end;
-//     ServerUnusable: offline = true; show the offline notice, then the
-//                     missing-copy error, end;
-//   }
-//   ... window, loadPriceList ...
-//   NotAuthentic while online: recoverSignedCopy, then loadPriceList again;
-//                 when it cannot recover, say what the server must hold, end.
-//   ... applyHeader ...
-//   UpdateOutcome u = checkForUpdates(header, offline, ftp, rules, loaded.file, dir / PriceListFileName);
-//   NewPriceList: show the new-price-list notice (naming both dates when
-//                 u.older), end.
-//   NotFetched, Misdated: tell the user once, go on with the local copy.
-//   NewVersion:   show the new-version notice (u.requiredVersion), end.
 #pragma once
 
 #include <cstdint>
@@ -92,6 +70,9 @@ enum class DownloadFailure {
 struct LocalCopyOutcome {
   LocalCopy copy = LocalCopy::Present;
   DownloadFailure failure = DownloadFailure::None;  // for DownloadFailed
+  // For ServerUnusable: why the listing failed; error None when it was read
+  // and held no folder.
+  FtpFailure listing{};
 };
 
 // What a download must satisfy to become the local copy.

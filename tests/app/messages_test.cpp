@@ -12,11 +12,66 @@ namespace {
 TEST(Messages, LoadFailures) {
   EXPECT_EQ(loadFailureMessage(LoadFailure::CannotOpen),
             u"Fajl 'data.vk' nije pronađen u direktorijumu ove aplikacije. Izvršenje se obustavlja.");
+  EXPECT_EQ(loadFailureMessage(LoadFailure::CannotOpen, true),
+            u"Fajl 'data.vk' je zauzet: koristi ga druga pokrenuta kopija aplikacije. Zatvorite je, ili radite u njoj. "
+            u"Izvršenje se obustavlja.");
   EXPECT_EQ(loadFailureMessage(LoadFailure::BadSignature),
             u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja.");
   EXPECT_EQ(loadFailureMessage(LoadFailure::CipherFailed),
             u"Cenovnik 'data.vk' ne može da se dešifruje: biblioteka za šifrovanje (OpenSSL) je javila grešku. "
             u"Izvršenje se obustavlja.");
+}
+
+// The start-up connection failed: the specified notice, then the cause in
+// the user's words and where its detail was written; without a local copy,
+// nothing says that work goes on with one.
+TEST(Messages, AFailedConnectionNamesItsCause) {
+  const FtpEndpoint endpoint{"ftp.veluna.example", 2121, "agent", "secret"};
+  const std::u16string server = u"'ftp.veluna.example:2121'";
+  const std::u16string log = u" Tehnički detalji su zapisani u datoteci '/data/kalkulo.log'.";
+  const struct {
+    const char* label;
+    FtpError error;
+    FtpCause cause;
+    std::u16string said;  // after the notice
+  } cases[] = {
+      {"lookup", FtpError::Connect, FtpCause::HostNotFound,
+       u"Ime servera 'ftp.veluna.example' ne može da se pronađe: proverite vezu sa internetom i podešavanje "
+       u"'ftp/host' u datoteci kalkulo.ini."},
+      {"refused", FtpError::Connect, FtpCause::ConnectionRefused,
+       u"Server " + server + u" je odbio vezu: na tom portu ne radi FTP server ili veza nije dozvoljena."},
+      {"not reached", FtpError::Connect, FtpCause::NotReached,
+       u"Server " + server + u" se ne javlja: nije dostupan sa ove mreže."},
+      {"odd reply", FtpError::Connect, FtpCause::OddReply,
+       u"Server " + server + u" je odgovorio na način koji se ne očekuje od FTP servera."},
+      {"option refused", FtpError::Connect, FtpCause::OptionRefused,
+       u"Biblioteka za mrežu (libcurl) na ovom računaru ne podržava ono što veza sa serverom traži."},
+      {"memory", FtpError::Connect, FtpCause::OutOfMemory, u"Na računaru nema dovoljno slobodne memorije."},
+      {"silent", FtpError::Timeout, FtpCause::Other, u"Server " + server + u" je prestao da odgovara."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const FtpFailure failure{c.error, c.cause};
+    EXPECT_EQ(offlineNoticeFor(failure, TlsRefusal::None, endpoint, true, "/data/kalkulo.log"),
+              std::u16string(OfflineNotice) + u" " + c.said + log);
+    EXPECT_EQ(offlineNoticeFor(failure, TlsRefusal::None, endpoint, false, "/data/kalkulo.log"),
+              u"Postoji problem sa internet konekcijom. " + c.said +
+                  u" Bez veze sa serverom cenovnik ne može da se preuzme." + log);
+  }
+  // Nothing more known: the notice alone.
+  EXPECT_EQ(offlineNoticeFor(FtpFailure{FtpError::Connect}, TlsRefusal::None, endpoint, true), OfflineNotice);
+}
+
+// Reached, but its listing not read (a 17 MB listing on a first start) or
+// without a price-list folder: said as it is, never "the local copy".
+TEST(Messages, AnUnusableServerOnAFirstStart) {
+  const FtpEndpoint endpoint{"127.0.0.1", 2121, "agent", "secret"};
+  EXPECT_EQ(serverUnusableNotice(FtpFailure{FtpError::TooLarge}, endpoint, "/data/kalkulo.log"),
+            u"Spisak datoteka na serveru '127.0.0.1:2121' ne može da se pročita: veći je od dozvoljenog. Cenovnik "
+            u"zato ne može da se preuzme. Tehnički detalji su zapisani u datoteci '/data/kalkulo.log'.");
+  EXPECT_EQ(serverUnusableNotice(FtpFailure{}, endpoint),
+            u"Na serveru '127.0.0.1:2121' nema direktorijuma sa cenovnikom. Cenovnik zato ne može da se "
+            u"preuzme.");
 }
 
 TEST(Messages, NewVersionNoticeNamesTheVersionAndTheWebHost) {
@@ -36,6 +91,13 @@ SettingsError problem(SettingsError::Kind kind, std::string setting, std::string
   return error;
 }
 
+// A settings file that is there but cannot be read is not called missing.
+SettingsError fileProblem(FileError file) {
+  SettingsError error = problem(SettingsError::Kind::FileMissing, "");
+  error.file = file;
+  return error;
+}
+
 TEST(Messages, SettingsProblemsNameTheFileAndTheSetting) {
   using K = SettingsError::Kind;
   const struct {
@@ -47,6 +109,12 @@ TEST(Messages, SettingsProblemsNameTheFileAndTheSetting) {
        u"Podešavanje 'pricelist/key' u datoteci kalkulo.ini nije ispravno. Izvršenje se obustavlja."},
       {problem(K::FileMissing, ""),
        u"Datoteka sa podešavanjima kalkulo.ini nije pronađena ili ne može da se pročita. Izvršenje se obustavlja."},
+      {fileProblem(FileError::Unreadable),
+       u"Datoteka sa podešavanjima kalkulo.ini postoji, ali ne može da se pročita: ovaj korisnik nema pravo da je čita "
+       u"ili je čitanje prekinuto greškom. Izvršenje se obustavlja."},
+      {fileProblem(FileError::NotRegular),
+       u"Datoteka sa podešavanjima kalkulo.ini nije obična datoteka (već direktorijum ili uređaj) i ne čita se. "
+       u"Izvršenje se obustavlja."},
       {problem(K::Malformed, ""), u"Datoteka sa podešavanjima kalkulo.ini nije ispravna. Izvršenje se obustavlja."},
       {problem(K::TooLarge, ""), u"Datoteka sa podešavanjima kalkulo.ini je veća od 64 KiB i ne čita se. Izvršenje se obustavlja."},
       {problem(K::BadLine, "", "", 3),

@@ -8,7 +8,9 @@
 #include <future>
 #include <thread>
 
+#include "app/messages.h"
 #include "app/startup.h"
+#include "platform/text.h"
 #include "app_support.h"
 #include "support/ftp_server.h"
 #include "support/stalled_lookup.h"
@@ -67,6 +69,38 @@ TEST(NameLookup, ClosingDuringAStalledLookupEndsAtOnce) {
   // the bound leaves a loaded machine room.
   EXPECT_LT(ended - steps.closed, std::chrono::seconds(5));
   EXPECT_TRUE(answerer.messages.empty());
+}
+
+// A name that does not resolve: the notice says so, naming the host, and
+// the log holds libcurl's code and text without the host's name. (After the
+// test above: from release() on, the stalled host's lookups fail at once.)
+TEST(NameLookup, AFailedLookupIsNamedAndLogged) {
+  apptest::qtApp();
+  stalledlookup::release();
+  ftptest::ScratchDir work{"kalkulo-work"};
+  std::string settings = apptest::settingsFileText(ftptest::closedPort(), ftptest::TestUser, ftptest::TestPassword);
+  settings.replace(settings.find("127.0.0.1"), 9, stalledlookup::StalledHost);
+  ftptest::writeFile(work / "kalkulo.ini", settings);
+  ftptest::writeFile(work / "data.vk",
+                     apptest::encipher(apptest::samplePriceListText(), apptest::testCipherKey()));
+
+  apptest::MessageAnswerer answerer;
+  struct Closer : StartupObserver {
+    void eventLoopEntered(MainWindow& window, EventLoop&) override {
+      QTimer::singleShot(0, &window, [&window] { window.close(); });
+    }
+  } steps;
+  Startup startup(work.path(), &steps);
+  EXPECT_EQ(startup.run(), 0);
+  ASSERT_FALSE(answerer.messages.empty());
+  EXPECT_EQ(apptest::q16(answerer.messages[0].text),
+            std::u16string(OfflineNotice) +
+                u" Ime servera 'stalled-lookup.test' ne može da se pronađe: proverite vezu sa internetom i podešavanje "
+                u"'ftp/host' u datoteci kalkulo.ini. Tehnički detalji su zapisani u datoteci '" +
+                utf8ToUtf16((work / "kalkulo.log").string()) + u"'.");
+  const std::string log = ftptest::readFile(work / "kalkulo.log");
+  EXPECT_NE(log.find(" connection test: connect failed (cause host-not-found); libcurl 6: "), std::string::npos) << log;
+  EXPECT_EQ(log.find(stalledlookup::StalledHost), std::string::npos) << log;
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // and the misbehaving FTP servers, with the program's own 30 s stall limit
 // where only a cancel can end the wait.
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "app/background.h"
@@ -16,6 +18,7 @@
 #include "app/offer_view.h"
 #include "app/progress_window.h"
 #include "app/startup.h"
+#include "platform/text.h"
 #include "app_support.h"
 #include "support/ftp_server.h"
 
@@ -381,7 +384,10 @@ TEST_F(NonBlockingTest, TheWaitWindowIsGoneBeforeTheFirstMessage) {
   EXPECT_TRUE(waitSeen);
   EXPECT_FALSE(together);
   ASSERT_EQ(answerer.messages.size(), 2u);
-  EXPECT_EQ(q16(answerer.messages[0].text), OfflineNotice);
+  EXPECT_EQ(q16(answerer.messages[0].text),
+            u"Postoji problem sa internet konekcijom. Server '127.0.0.1:" + utf8ToUtf16(std::to_string(server.port())) +
+                u"' je prestao da odgovara. Bez veze sa serverom cenovnik ne može da se preuzme. Tehnički detalji su "
+                u"zapisani u datoteci '" + utf8ToUtf16((work / "kalkulo.log").string()) + u"'.");
   EXPECT_EQ(q16(answerer.messages[1].text), MissingCopyError);
 }
 
@@ -450,6 +456,20 @@ TEST(BackgroundJobsTest, OneJobAtATimeResultsOnTheWindowsThreadAndAQuickEnd) {
   jobs.reset();
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), AtOnceSeconds);
   EXPECT_FALSE(finished);  // dropped with the jobs
+}
+
+// A job that throws does not end the program: the failure is told on the
+// window's thread, the wait ends without a result, and the next job runs.
+TEST(BackgroundJobsTest, AJobThatThrowsIsToldNotFatal) {
+  apptest::qtApp();
+  BackgroundJobs jobs;
+  QSignalSpy failed(&jobs, &BackgroundJobs::jobFailed);
+  EXPECT_EQ(jobs.wait<int>([]() -> int { throw std::runtime_error("broken"); }), std::nullopt);
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_EQ(failed[0][0].toString(), QStringLiteral("broken"));
+  EXPECT_EQ(jobs.wait<int>([] { return 2; }), 2);
+  // A job that holds what cannot be copied (a connection) is moved into it.
+  EXPECT_EQ(jobs.wait<int>([owned = std::make_unique<int>(3)] { return *owned; }), 3);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // boxes, answered by the test.
 #include <QTest>
 #include <sys/stat.h>
+
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include "app/messages.h"
 #include "app/startup.h"
 #include "app_support.h"
 #include "platform/signature.h"
+#include "platform/text.h"
 #include "support/ftp_server.h"
 #include "support/read_only.h"
 
@@ -77,7 +80,21 @@ class StartupTest : public ::testing::Test {
   void writeSettings(std::uint16_t port, const std::string& password = ftptest::TestPassword) {
     ftptest::writeFile(work / "kalkulo.ini", apptest::settingsFileText(port, ftptest::TestUser, password));
   }
-  void goOffline() { writeSettings(ftptest::closedPort()); }
+  void goOffline() {
+    offlinePort = ftptest::closedPort();
+    writeSettings(offlinePort);
+  }
+  // The notice of goOffline's refused connection, with a local copy or
+  // without one.
+  std::u16string refusedNotice(bool withCopy) const {
+    const std::u16string refused = u" Server '127.0.0.1:" + utf8ToUtf16(std::to_string(offlinePort)) +
+                                   u"' je odbio vezu: na tom portu ne radi FTP server ili veza nije dozvoljena.";
+    const std::u16string detail =
+        u" Tehnički detalji su zapisani u datoteci '" + utf8ToUtf16((work / "kalkulo.log").string()) + u"'.";
+    if (withCopy) return std::u16string(OfflineNotice) + refused + detail;
+    return u"Postoji problem sa internet konekcijom." + refused +
+           u" Bez veze sa serverom cenovnik ne može da se preuzme." + detail;
+  }
   void localCopy(const std::string& text = apptest::samplePriceListText()) {
     ftptest::writeFile(work / "data.vk", apptest::encipher(text, apptest::testCipherKey()));
   }
@@ -102,6 +119,7 @@ class StartupTest : public ::testing::Test {
     EXPECT_TRUE(m.modal);
   }
 
+  std::uint16_t offlinePort = 0;
   ScratchDir work{"kalkulo-work"};
   ScratchDir serverRoot{"kalkulo-server"};
   FtpServer server;
@@ -150,7 +168,8 @@ TEST_F(StartupTest, OfflineWithoutLocalCopyTwoMessagesAndNoWindow) {
   goOffline();
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(answerer.messages.size(), 2u);
-  expectBox(answerer.messages[0], false, OfflineNotice);
+  // Nothing says that work goes on with a local copy.
+  expectBox(answerer.messages[0], false, refusedNotice(false));
   expectBox(answerer.messages[1], true, MissingCopyError);
   EXPECT_FALSE(answerer.messages[0].windowVisible);
   EXPECT_FALSE(answerer.messages[1].windowVisible);
@@ -163,11 +182,49 @@ TEST_F(StartupTest, OfflineWithLocalCopyRunsWithoutAvailability) {
   goOffline();
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(answerer.messages.size(), 1u);
-  expectBox(answerer.messages[0], false, OfflineNotice);
+  expectBox(answerer.messages[0], false, refusedNotice(true));
   EXPECT_FALSE(answerer.messages[0].windowVisible);  // before the window
   EXPECT_TRUE(watcher.listed);
   EXPECT_EQ(watcher.title, Title);
   EXPECT_EQ(watcher.soldCount, 0);
+}
+
+// The refused connection's detail is in the log, without the settings'
+// values.
+TEST_F(StartupTest, TheLogHoldsTheDetailOfAFailedConnection) {
+  localCopy();
+  goOffline();
+  EXPECT_EQ(run(), 0);
+  const std::string log = ftptest::readFile(work / "kalkulo.log");
+  const std::string expected =
+      " connection test: connect failed (cause connection-refused); libcurl 7: Failed to connect to [ftp/host] port " +
+      std::to_string(offlinePort);
+  EXPECT_NE(log.find(expected), std::string::npos) << log;
+  EXPECT_NE(log.find("; server's last reply: none\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("127.0.0.1"), std::string::npos) << log;
+  EXPECT_EQ(log.find(ftptest::TestPassword), std::string::npos) << log;
+  EXPECT_EQ(log.find(ftptest::TestUser), std::string::npos) << log;
+}
+
+// A step that throws on its worker ends the run with a message, not with the
+// program's abort.
+TEST_F(StartupTest, AThrowingStepEndsTheRunWithAMessage) {
+  serve();
+  struct Throwing : StartupObserver {
+    void loadingPriceList() override { throw std::runtime_error("test failure"); }
+  };
+  for (const bool withCopy : {true, false}) {
+    SCOPED_TRACE(withCopy ? "read ahead" : "read after the download");
+    std::filesystem::remove(work / "data.vk");
+    if (withCopy) localCopy();
+    answerer.messages.clear();
+    Throwing throwing;
+    Startup startup(work.path(), &throwing, ftptest::shortLimits());
+    EXPECT_EQ(startup.run(), 0);
+    ASSERT_EQ(answerer.messages.size(), 1u);
+    expectBox(answerer.messages[0], true,
+              u"Došlo je do neočekivane greške u radu aplikacije (test failure). Izvršenje se obustavlja.");
+  }
 }
 
 struct BrokenCopy {
@@ -324,8 +381,7 @@ TEST_F(StartupTest, ARefusedLoginIsNotCalledABrokenConnection) {
   ASSERT_EQ(answerer.messages.size(), 2u);
   expectBox(answerer.messages[0], false,
             u"Server je odbio prijavu: korisničko ime ili lozinka nisu ispravni (podešavanja 'ftp/user' i "
-            u"'ftp/password' u datoteci kalkulo.ini). Rad se privremeno nastavlja sa lokalnom kopijom cenovnika. "
-            u"Prikaz raspoloživosti smeštajnih kapaciteta nije moguć.");
+            u"'ftp/password' u datoteci kalkulo.ini). Bez veze sa serverom cenovnik ne može da se preuzme.");
   expectBox(answerer.messages[1], true, MissingCopyError);
   EXPECT_FALSE(watcher.shown);
 }
@@ -419,7 +475,9 @@ TEST_F(StartupTest, WithAPublicKeyOnlyASignedCopyIsUsed) {
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(answerer.messages.empty());
   EXPECT_TRUE(watcher.listed);
-  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini"}));
+  // (The log holds the offline start's failed connection.)
+  EXPECT_EQ(ftptest::folderNames(work.path()),
+            (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini", "kalkulo.log"}));
 }
 
 struct UnverifiedCopy {

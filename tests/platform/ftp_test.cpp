@@ -211,6 +211,34 @@ TEST(FtpFailures, ServerDownFailsToConnect) {
   EXPECT_EQ(ftp.lastError(), FtpError::Connect);
 }
 
+// Why a connection failed is kept: the cause, libcurl's code and text, and
+// the server's last reply.
+TEST(FtpFailures, TheCauseAndItsDetailAreKept) {
+  FtpServer odd = FtpServer::misbehaving("odd-greeting");
+  ASSERT_TRUE(odd.running()) << odd.log();
+  const struct {
+    const char* label;
+    FtpEndpoint endpoint;
+    FtpCause cause;
+    int curlCode;
+    std::string reply;
+  } cases[] = {
+      {"refused", FtpEndpoint{"127.0.0.1", ftptest::closedPort(), "u", "p"}, FtpCause::ConnectionRefused, 7, ""},
+      {"odd greeting", odd.endpoint(), FtpCause::OddReply, 8, "200 this is not a greeting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FtpConnection ftp(c.endpoint, shortLimits());
+    EXPECT_FALSE(ftp.connect());
+    const FtpFailure failure = ftp.lastFailure();
+    EXPECT_EQ(failure.error, FtpError::Connect);
+    EXPECT_EQ(failure.cause, c.cause);
+    EXPECT_EQ(failure.curlCode, c.curlCode);
+    EXPECT_FALSE(failure.curlText.empty());
+    EXPECT_EQ(failure.lastReply, c.reply);
+  }
+}
+
 // Each of these servers stops in the middle; our time limit of 2 s must end
 // the wait (the generous bound only guards against a hang).
 struct StallCase {

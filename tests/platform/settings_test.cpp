@@ -379,10 +379,12 @@ TEST_F(SettingsTest, MissingAndUnreadableFiles) {
   SettingsResult result = loadSettings(dir_ / "none.ini");
   ASSERT_FALSE(result.settings);
   EXPECT_EQ(result.error.kind, SettingsError::Kind::FileMissing);
+  EXPECT_EQ(result.error.file, FileError::Missing);
   fs::create_directory(dir_ / "folder.ini");
   result = loadSettings(dir_ / "folder.ini");
   ASSERT_FALSE(result.settings);
   EXPECT_EQ(result.error.kind, SettingsError::Kind::FileMissing);
+  EXPECT_EQ(result.error.file, FileError::NotRegular) << "told apart from a missing file";
 }
 
 // Only a regular file is read, opened without waiting: a FIFO (whose writer

@@ -196,6 +196,20 @@ TEST(LoadPriceList, LoadsAndHoldsTheFile) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "nothing written to disk";
 }
 
+// A copy held by another running copy of the program is told apart from a
+// missing one, so that the user is not told that it is missing.
+TEST(LoadPriceList, ACopyHeldByAnotherIsToldApart) {
+  TempDir dir;
+  const fs::path file = dir.write("data.vk", encipher(Header));
+  const LoadedPriceList first = loadPriceList(file, testKey());
+  ASSERT_EQ(first.failure, LoadFailure::None);
+  EXPECT_FALSE(first.heldByAnother);
+  const LoadedPriceList second = loadPriceList(file, testKey());
+  EXPECT_EQ(second.failure, LoadFailure::CannotOpen);
+  EXPECT_TRUE(second.heldByAnother);
+  EXPECT_FALSE(loadPriceList(dir.path() / "none.vk", testKey()).heldByAnother);
+}
+
 TEST(LoadPriceList, MissingFileOrFolderCannotBeOpened) {
   TempDir dir;
   EXPECT_EQ(loadPriceList(dir.path() / "data.vk", testKey()).failure, LoadFailure::CannotOpen);

@@ -7,6 +7,7 @@ AVAIL001TXT; every file is FILE_SIZE bytes.
 
 Modes:
   silent        accepts the connection and never says a word
+  odd-greeting  greets with "200 this is not a greeting" instead of 220
   stall-reply   logs in (and answers PWD), then never answers another command
   stall-list    answers everything but LIST, which it never answers
   drop-data     RETR sends part of the file, closes the data connection and
@@ -84,7 +85,10 @@ class Session:
     def run(self):
         if self.mode == "silent":
             sleep_forever()
-        self.reply("220 test server ready")
+        if self.mode == "odd-greeting":
+            self.reply("200 this is not a greeting")
+        else:
+            self.reply("220 test server ready")
         while True:
             line = self.read_command()
             if line is None:

@@ -324,6 +324,26 @@ TEST_P(Publish, AConnectionCutDuringTheUploadLeavesNoFolderThatAClientWouldTake)
   EXPECT_EQ(folderNames(root.path()), (std::vector<std::string>{"15032026", "raspolozivost.TXT"}));
 }
 
+// A server that cannot be reached: status names the cause, and prints the
+// line that the program writes to its log, without the settings' values.
+TEST_P(Publish, StatusNamesARefusedConnectionWithItsDetail) {
+  const std::string port = std::to_string(ftptest::closedPort());
+  std::string ini = readFile(work / "kalkulo.ini");
+  const std::string host = "host=127.0.0.1:" + std::to_string(server.endpoint().port);
+  ini.replace(ini.find(host), host.size(), "host=127.0.0.1:" + port);
+  writeFile(work / "kalkulo.ini", ini);
+  const ToolRun status = tool({"status"});
+  EXPECT_EQ(status.exitCode, 1);
+  EXPECT_NE(status.out.find("detail: connection test: connect failed (cause connection-refused); libcurl 7: Failed "
+                            "to connect to [ftp/host] port " + port),
+            std::string::npos)
+      << status.out;
+  EXPECT_NE(status.err.find("cannot log in: the server '127.0.0.1:" + port + "' refused the connection (nothing "
+                            "takes FTP connections on that port, or a firewall refuses them)"),
+            std::string::npos)
+      << status.err;
+}
+
 TEST_P(Publish, ANewAvailabilityFileReachesARunningClientAtItsNextRefresh) {
   FtpEndpoint endpoint = server.endpoint();
   endpoint.tls = FtpTls::Off;

@@ -158,22 +158,8 @@ bool checkAsClient(FtpConnection& ftp, const Settings& settings, std::string_vie
   }
   const LocalCopyOutcome outcome = ensureLocalPriceList(local.path(), false, ftp, downloadRulesOf(settings));
   if (outcome.copy != LocalCopy::Downloaded) {
-    std::cerr << "kalkulo-tool: a client could not download the list (";
-    switch (outcome.failure) {
-      case DownloadFailure::NotAuthentic:
-        std::cerr << "its signature is missing or does not match publicKey";
-        break;
-      case DownloadFailure::Invalid:
-        std::cerr << "it does not decode to a whole price list";
-        break;
-      case DownloadFailure::TooLarge:
-        std::cerr << "it is larger than the settings' maxBytes";
-        break;
-      default:
-        std::cerr << "the download failed";
-        break;
-    }
-    std::cerr << ")\n";
+    std::cerr << "kalkulo-tool: a client could not download the list (" << describeDownloadFailure(outcome.failure)
+              << ")\n";
     return false;
   }
   const std::optional<std::string> got = readWholeFile((local.path() / PriceListFileName).string());

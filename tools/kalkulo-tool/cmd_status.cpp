@@ -19,6 +19,7 @@
 #include "common.h"
 #include "platform/ftp.h"
 #include "platform/hex.h"
+#include "platform/log.h"
 #include "platform/signature.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -174,12 +175,14 @@ int runStatus(const StatusOptions& options) {
     report.line("server key", peer.keyPin + " (the form of the file of known servers)");
   }
   if (!connected) {
+    report.line("detail", ftpFailureLogLine("connection test", ftp.lastFailure(), settings->ftp));
     report.problem("cannot log in: " + describeConnectFailure(ftp, settings->ftp));
     return report.finish();
   }
   const std::optional<std::string> listing = ftp.list();
   if (!listing) {
-    report.problem("cannot list the server: " + describeFtpError(ftp.lastError()));
+    report.line("detail", ftpFailureLogLine("listing", ftp.lastFailure(), settings->ftp));
+    report.problem("cannot list the server: " + describeFtpFailure(ftp.lastFailure(), settings->ftp));
     return report.finish();
   }
   const Listing read = readListing(*listing);

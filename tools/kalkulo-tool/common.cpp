@@ -77,7 +77,15 @@ std::string describeSettingsError(const SettingsError& error, const std::filesys
   const std::string section = error.expected.substr(0, error.expected.find('/'));
   switch (error.kind) {
     case Kind::FileMissing:
-      return "settings file " + quoted(file) + " does not exist, cannot be read or is not a regular file";
+      switch (error.file) {
+        case FileError::NotRegular:
+          return "settings file " + quoted(file) + " is not a regular file (a folder or a device)";
+        case FileError::Unreadable:
+          return "settings file " + quoted(file) + " exists but cannot be read (no permission to read it, or a read "
+                 "error)";
+        default:
+          return "settings file " + quoted(file) + " does not exist, cannot be read or is not a regular file";
+      }
     case Kind::TooLarge:
       return "settings file " + quoted(file) + " is larger than 64 KiB";
     case Kind::BadLine:
@@ -424,8 +432,52 @@ std::string describeFtpError(FtpError error) {
   return "unknown error";
 }
 
+std::string describeFtpFailure(const FtpFailure& failure, const FtpEndpoint& endpoint) {
+  const std::string server = "'" + ftpServerName(endpoint) + "'";
+  switch (failure.cause) {
+    case FtpCause::HostNotFound:
+      return "the host name '" + endpoint.host + "' does not resolve to an address (setting 'ftp/host', or no network)";
+    case FtpCause::ConnectionRefused:
+      return "the server " + server + " refused the connection (nothing takes FTP connections on that port, or a "
+             "firewall refuses them)";
+    case FtpCause::NotReached:
+      return "the server " + server + " does not answer (not reachable from this network)";
+    case FtpCause::OddReply:
+      return "the server " + server + " answered oddly, not as an FTP server does";
+    case FtpCause::OptionRefused:
+      return "this computer's libcurl refused a setting that the connection needs (too old, or built without it)";
+    case FtpCause::OutOfMemory:
+      return "out of memory";
+    case FtpCause::None:
+    case FtpCause::Other:
+      break;
+  }
+  return describeFtpError(failure.error);
+}
+
+std::string describeDownloadFailure(DownloadFailure failure) {
+  switch (failure) {
+    case DownloadFailure::NotAuthentic:
+      return "its signature data.vk.sig is missing or does not verify with publicKey (altered, or signed with "
+             "another key)";
+    case DownloadFailure::Invalid:
+      return "it does not decode to a whole price list (cut short, altered, or another key)";
+    case DownloadFailure::TooLarge:
+      return "it is larger than pricelist/maxBytes";
+    case DownloadFailure::Refused:
+      return "the server refused the download (no data.vk in it?)";
+    case DownloadFailure::Interrupted:
+      return "the download broke off (the server stopped answering, or the transfer was too slow)";
+    case DownloadFailure::LocalWrite:
+      return "the downloaded list could not be written to the local folder";
+    case DownloadFailure::None:
+      break;
+  }
+  return "the download failed";
+}
+
 std::string describeConnectFailure(const FtpConnection& ftp, const FtpEndpoint& endpoint) {
-  if (ftp.lastError() != FtpError::Tls) return describeFtpError(ftp.lastError());
+  if (ftp.lastError() != FtpError::Tls) return describeFtpFailure(ftp.lastFailure(), endpoint);
   const std::string server = "'" + ftpServerName(endpoint) + "'";
   const std::string file = quoted(endpoint.knownServers);
   const std::string toAccept = " If the change is expected (the server's administrator can confirm it), delete the "
@@ -493,7 +545,7 @@ std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEn
   }
   const std::optional<std::string> listing = ftp.list();
   if (!listing) {
-    std::cerr << "kalkulo-tool: cannot list the server: " << describeFtpError(ftp.lastError())
+    std::cerr << "kalkulo-tool: cannot list the server: " << describeFtpFailure(ftp.lastFailure(), endpoint)
               << "; nothing published\n";
     return std::nullopt;
   }
@@ -521,24 +573,7 @@ ClientPriceList downloadClientPriceList(FtpConnection& ftp, const Settings& sett
   }
   const LocalCopyOutcome outcome = ensureLocalPriceList(local.path(), false, ftp, downloadRulesOf(settings));
   if (outcome.copy != LocalCopy::Downloaded) {
-    switch (outcome.failure) {
-      case DownloadFailure::NotAuthentic:
-        client.problem = "its signature data.vk.sig is missing or does not verify with publicKey (altered, or signed "
-                         "with another key)";
-        break;
-      case DownloadFailure::Invalid:
-        client.problem = "it does not decode to a whole price list (cut short, altered, or another key)";
-        break;
-      case DownloadFailure::TooLarge:
-        client.problem = "it is larger than pricelist/maxBytes";
-        break;
-      case DownloadFailure::Refused:
-        client.problem = "the server refused the download (no data.vk in it?)";
-        break;
-      default:
-        client.problem = "the download failed";
-        break;
-    }
+    client.problem = describeDownloadFailure(outcome.failure);
     return client;
   }
   client.downloaded = true;

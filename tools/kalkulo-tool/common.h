@@ -18,6 +18,7 @@
 #include "platform/secret.h"
 #include "platform/settings.h"
 #include "platform/signature.h"
+#include "pricelist/remote.h"
 
 namespace kalkulo::tool {
 
@@ -109,6 +110,15 @@ std::optional<Settings> loadToolSettings(const std::string& config);
 
 // Why an FTP operation failed, in words, to follow "...: ".
 std::string describeFtpError(FtpError error);
+
+// Why an FTP operation failed, in words, to follow "...: ": the cause that
+// libcurl reported where it tells more than the error (a host name that does
+// not resolve, a refused connection, a server that answered oddly, ...).
+std::string describeFtpFailure(const FtpFailure& failure, const FtpEndpoint& endpoint);
+
+// Why a price list could not be downloaded as a client downloads it, in
+// words, to follow "...: ".
+std::string describeDownloadFailure(DownloadFailure failure);
 
 // Why ftp's connect() failed, in words, to follow "...: "; a refused TLS
 // names the server and, for a changed key, how to accept the new one.
