@@ -473,6 +473,20 @@ QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred
   return largest ? placeIn(*largest) : QRect(available.topLeft(), preferred.boundedTo(available.size()));
 }
 
+void placeBesideMainWindow(const MainWindow& main, QWidget& window) {
+  const QRect frame = main.frameGeometry();
+  const QMargins margins(main.geometry().left() - frame.left(), main.geometry().top() - frame.top(),
+                         frame.right() - main.geometry().right(), frame.bottom() - main.geometry().bottom());
+  const QScreen* screen = main.screen();
+  const QRect available = screen ? screen->availableGeometry() : frame;
+  const QRect tree(main.treeOffers->mapToGlobal(QPoint(0, 0)), main.treeOffers->size());
+  const QSize outer = window.size().grownBy(margins);
+  const QSize least = window.minimumSizeHint().expandedTo(QSize(320, 200)).grownBy(margins);
+  const QRect place = placeComparison(frame, tree, outer, least, available);
+  window.resize(place.size().shrunkBy(margins).expandedTo(window.minimumSizeHint()));
+  window.move(place.topLeft());
+}
+
 // ---------------------------------------------------------------- wiring
 
 ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceList& list,
@@ -533,19 +547,9 @@ void ShiftComparer::toggle() {
   update();
   if (!placed_) {
     // Beside the main window where the screen has room, never over the
-    // result tree. Its frame is taken to be as wide as the main window's.
+    // result tree.
     placed_ = true;
-    const QRect frame = main_.frameGeometry();
-    const QMargins margins(main_.geometry().left() - frame.left(), main_.geometry().top() - frame.top(),
-                           frame.right() - main_.geometry().right(), frame.bottom() - main_.geometry().bottom());
-    const QScreen* screen = main_.screen();
-    const QRect available = screen ? screen->availableGeometry() : frame;
-    const QRect tree(main_.treeOffers->mapToGlobal(QPoint(0, 0)), main_.treeOffers->size());
-    const QSize outer = window_->size().grownBy(margins);
-    const QSize least = window_->minimumSizeHint().expandedTo(QSize(320, 200)).grownBy(margins);
-    const QRect place = placeComparison(frame, tree, outer, least, available);
-    window_->resize(place.size().shrunkBy(margins).expandedTo(window_->minimumSizeHint()));
-    window_->move(place.topLeft());
+    placeBesideMainWindow(main_, *window_);
   }
   window_->show();
   window_->raise();

@@ -135,6 +135,11 @@ class ShiftComparisonWindow : public QWidget {
 QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred, QSize minimum,
                       const QRect& available);
 
+// Moves and sizes a comparison window (not yet shown) to its place by
+// placeComparison, from the main window's frame, its result tree and its
+// screen; the comparison's frame is taken to be as wide as the main window's.
+void placeBesideMainWindow(const MainWindow& main, QWidget& window);
+
 // Wires the comparison into the main window: the button "Uporedi smene"
 // above the logo, the shortcut Ctrl+U, and the window. Owned by the event
 // loop (its parent); the button and window go with it.
