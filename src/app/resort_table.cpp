@@ -5,6 +5,7 @@
 #include <QHideEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -82,8 +83,10 @@ ResortTableWindow::ResortTableWindow(QWidget* parent) : QWidget(parent, Qt::Wind
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setWordWrap(false);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Sections of one width and one height, set from the texts when the table
+  // is filled: fitting each to its contents would measure every cell.
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   auto* layout = new QVBoxLayout(this);
@@ -102,6 +105,9 @@ void ResortTableWindow::hideEvent(QHideEvent* event) {
 
 void ResortTableWindow::setResort(const ResortComparison& resort, std::u16string_view currentHouse,
                                   std::u16string_view currentShift) {
+  // Filled while the table does not show it: a table that fits its
+  // sections to their contents would measure them again at every cell.
+  table_->setModel(nullptr);
   model_.clear();
   model_.setColumnCount(static_cast<int>(resort.shifts.size()));
   for (std::size_t s = 0; s < resort.shifts.size(); ++s) {
@@ -120,7 +126,38 @@ void ResortTableWindow::setResort(const ResortComparison& resort, std::u16string
       if (resort.shifts[s].shift == currentShift) current = model_.index(static_cast<int>(h), static_cast<int>(s));
     }
   }
+  table_->setModel(&model_);
+  fitSections(resort);
   if (current.isValid()) table_->setCurrentIndex(current);
+}
+
+void ResortTableWindow::fitSections(const ResortComparison& resort) {
+  // Every cell's text, in bold where it is marked, and every shift's period
+  // fit in one column width.
+  QFont bold = table_->font();
+  bold.setBold(true);
+  const QFontMetrics plain(table_->font());
+  const QFontMetrics marked(bold);
+  const QFontMetrics header(table_->horizontalHeader()->font());
+  int widest = 0;
+  for (const std::u16string_view gap : {GapNothingFits, GapAllSold, GapNoPrice}) {
+    widest = std::max(widest, plain.horizontalAdvance(toQString(gap)));
+  }
+  for (const ShiftComparison& shift : resort.shifts) {
+    widest = std::max(widest, header.horizontalAdvance(toQString(shift.shift)) + header.averageCharWidth());
+  }
+  for (std::size_t h = 0; h < resort.houses.size(); ++h) {
+    for (std::size_t s = 0; s < resort.shifts.size(); ++s) {
+      const ShiftComparison& cell = resort.houses[h].cells[s];
+      if (cell.lowestPrice) {
+        widest = std::max(widest, (resort.isCheapest(h, s) ? marked : plain)
+                                      .horizontalAdvance(toQString(moneyText(*cell.lowestPrice))));
+      }
+    }
+  }
+  const int padding = 2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 12;
+  table_->horizontalHeader()->setDefaultSectionSize(widest + padding);
+  table_->verticalHeader()->setDefaultSectionSize(std::max(plain.height(), marked.height()) + 8);
 }
 
 QSize ResortTableWindow::wholeTableSize() const {

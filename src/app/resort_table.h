@@ -56,6 +56,8 @@ class ResortTableWindow : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void fitSections(const ResortComparison& resort);
+
   QTableView* table_;
   QStandardItemModel model_;
 };
