@@ -15,7 +15,8 @@ using kalkulo::tooltest::ToolRun;
 
 const std::string Fixture = KALKULO_TEST_DATA_DIR "/offers/compare.txt";
 const std::string FixtureAvailability = KALKULO_TEST_DATA_DIR "/offers/compare-availability.TXT";
-const std::string Sample = KALKULO_ASSETS_DIR "/sample/cenovnik.txt";
+// The demo's earlier season, whose content these tests rely on.
+const std::string Sample = KALKULO_TEST_DATA_DIR "/sample/cenovnik.txt";
 
 ToolRun compare(std::vector<std::string> args) {
   args.insert(args.begin(), "compare");
