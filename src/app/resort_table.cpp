@@ -121,14 +121,23 @@ void ResortTableWindow::setResort(const ResortComparison& resort, std::u16string
     for (std::size_t s = 0; s < resort.shifts.size(); ++s) row << cellItem(resort, h, s);
     model_.appendRow(row);
     model_.setVerticalHeaderItem(static_cast<int>(h), new QStandardItem(toQString(resort.houses[h].house)));
-    if (resort.houses[h].house != currentHouse) continue;
-    for (std::size_t s = 0; s < resort.shifts.size(); ++s) {
-      if (resort.shifts[s].shift == currentShift) current = model_.index(static_cast<int>(h), static_cast<int>(s));
+  }
+  // The cell of the house and shift now chosen; with all houses, the
+  // shift's cheapest house, or its first.
+  for (std::size_t s = 0; s < resort.shifts.size(); ++s) {
+    if (resort.shifts[s].shift != currentShift || resort.houses.empty()) continue;
+    std::size_t row = resort.cheapest[s].value_or(0);
+    for (std::size_t h = 0; h < resort.houses.size(); ++h) {
+      if (resort.houses[h].house == currentHouse) row = h;
     }
+    current = model_.index(static_cast<int>(row), static_cast<int>(s));
   }
   table_->setModel(&model_);
   fitSections(resort);
-  if (current.isValid()) table_->setCurrentIndex(current);
+  if (current.isValid()) {
+    table_->setCurrentIndex(current);
+    table_->scrollTo(current);
+  }
 }
 
 void ResortTableWindow::fitSections(const ResortComparison& resort) {

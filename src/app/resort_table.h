@@ -37,8 +37,9 @@ class ResortTableWindow : public QWidget {
  public:
   explicit ResortTableWindow(QWidget* parent);
 
-  // Fills the table; the cell of the house and shift now chosen becomes the
-  // current one (which chooses nothing).
+  // Fills the table; the cell of the house and shift now chosen (with all
+  // houses, of the shift's cheapest house) becomes the current one, in
+  // view, which chooses nothing.
   void setResort(const ResortComparison& resort, std::u16string_view currentHouse, std::u16string_view currentShift);
 
   QTableView* table() const { return table_; }

@@ -234,6 +234,15 @@ TEST_F(ResortTableTest, CellsTellSoldOutNothingFitsAndTheCheapestInText) {
 
 TEST_F(ResortTableTest, ActivatingACellChoosesItsHouseMonthAndShift) {
   open();
+  // With all houses, the shift now chosen is current in its cheapest house's row.
+  {
+    const ResortComparison& resort = houses->resort();
+    const QModelIndex current = table().currentIndex();
+    ASSERT_TRUE(current.isValid());
+    const std::size_t s = static_cast<std::size_t>(current.column());
+    EXPECT_EQ(resort.shifts[s].shift, filled.selection.shift);
+    EXPECT_EQ(resort.cheapest[s].value_or(0), static_cast<std::size_t>(current.row()));
+  }
   const ResortComparison resort = houses->resort();
   // A priced cell of the last house, in a month other than the one shown.
   const std::size_t h = resort.houses.size() - 1;
