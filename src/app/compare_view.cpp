@@ -487,6 +487,21 @@ void placeBesideMainWindow(const MainWindow& main, QWidget& window) {
   window.move(place.topLeft());
 }
 
+void addComparisonKeys(QWidget& window, const QKeySequence& key, QObject* context,
+                       const std::function<void()>& toggle) {
+  auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+  QObject::connect(closeKey, &QShortcut::activated, &window, &QWidget::close);
+  auto* toggleKey = new QShortcut(key, &window);
+  QObject::connect(toggleKey, &QShortcut::activated, context, toggle);
+}
+
+void showComparison(QWidget& window, QWidget& focus) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+  focus.setFocus(Qt::ActiveWindowFocusReason);
+}
+
 // ---------------------------------------------------------------- wiring
 
 ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceList& list,
@@ -520,10 +535,7 @@ ShiftComparisonWindow* ShiftComparer::comparisonWindow() {
   if (built_) return window_;
   built_ = true;
   window_ = new ShiftComparisonWindow(&main_);
-  auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
-  connect(closeKey, &QShortcut::activated, window_, &QWidget::close);
-  auto* toggleKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), window_);
-  connect(toggleKey, &QShortcut::activated, this, &ShiftComparer::toggle);
+  addComparisonKeys(*window_, QKeySequence(Qt::CTRL | Qt::Key_U), this, [this] { toggle(); });
   connect(window_, &ShiftComparisonWindow::shiftChosen, this, &ShiftComparer::choose);
   // Closed, it gives the keyboard back to the main window.
   connect(window_, &ShiftComparisonWindow::hidden, this, [this] {
@@ -551,12 +563,7 @@ void ShiftComparer::toggle() {
     placed_ = true;
     placeBesideMainWindow(main_, *window_);
   }
-  window_->show();
-  window_->raise();
-  // The comparison takes the keyboard: no key reaches the main window's
-  // selectors while it is active.
-  window_->activateWindow();
-  window_->table()->setFocus(Qt::ActiveWindowFocusReason);
+  showComparison(*window_, *window_->table());
 }
 
 void ShiftComparer::refresh() {

@@ -252,10 +252,7 @@ ResortTableWindow* HouseComparer::tableWindow() {
   if (built_) return window_;
   built_ = true;
   window_ = new ResortTableWindow(&main_);
-  auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
-  connect(closeKey, &QShortcut::activated, window_, &QWidget::close);
-  auto* toggleKey = new QShortcut(ResortTableKey, window_);
-  connect(toggleKey, &QShortcut::activated, this, &HouseComparer::toggle);
+  addComparisonKeys(*window_, ResortTableKey, this, [this] { toggle(); });
   connect(window_, &ResortTableWindow::cellChosen, this, &HouseComparer::choose);
   // Closed, it gives the keyboard back to the main window.
   connect(window_, &ResortTableWindow::hidden, this, [this] {
@@ -280,12 +277,7 @@ void HouseComparer::toggle() {
     window_->resize(window_->wholeTableSize().boundedTo(room).expandedTo(QSize(320, 200)));
     placeBesideMainWindow(main_, *window_);
   }
-  window_->show();
-  window_->raise();
-  // The table takes the keyboard: no key reaches the main window's
-  // selectors while it is active.
-  window_->activateWindow();
-  window_->table()->setFocus(Qt::ActiveWindowFocusReason);
+  showComparison(*window_, *window_->table());
 }
 
 void HouseComparer::refresh() {
