@@ -473,6 +473,35 @@ QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred
   return largest ? placeIn(*largest) : QRect(available.topLeft(), preferred.boundedTo(available.size()));
 }
 
+void placeBesideMainWindow(const MainWindow& main, QWidget& window) {
+  const QRect frame = main.frameGeometry();
+  const QMargins margins(main.geometry().left() - frame.left(), main.geometry().top() - frame.top(),
+                         frame.right() - main.geometry().right(), frame.bottom() - main.geometry().bottom());
+  const QScreen* screen = main.screen();
+  const QRect available = screen ? screen->availableGeometry() : frame;
+  const QRect tree(main.treeOffers->mapToGlobal(QPoint(0, 0)), main.treeOffers->size());
+  const QSize outer = window.size().grownBy(margins);
+  const QSize least = window.minimumSizeHint().expandedTo(QSize(320, 200)).grownBy(margins);
+  const QRect place = placeComparison(frame, tree, outer, least, available);
+  window.resize(place.size().shrunkBy(margins).expandedTo(window.minimumSizeHint()));
+  window.move(place.topLeft());
+}
+
+void addComparisonKeys(QWidget& window, const QKeySequence& key, QObject* context,
+                       const std::function<void()>& toggle) {
+  auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+  QObject::connect(closeKey, &QShortcut::activated, &window, &QWidget::close);
+  auto* toggleKey = new QShortcut(key, &window);
+  QObject::connect(toggleKey, &QShortcut::activated, context, toggle);
+}
+
+void showComparison(QWidget& window, QWidget& focus) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+  focus.setFocus(Qt::ActiveWindowFocusReason);
+}
+
 // ---------------------------------------------------------------- wiring
 
 ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceList& list,
@@ -506,10 +535,7 @@ ShiftComparisonWindow* ShiftComparer::comparisonWindow() {
   if (built_) return window_;
   built_ = true;
   window_ = new ShiftComparisonWindow(&main_);
-  auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
-  connect(closeKey, &QShortcut::activated, window_, &QWidget::close);
-  auto* toggleKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), window_);
-  connect(toggleKey, &QShortcut::activated, this, &ShiftComparer::toggle);
+  addComparisonKeys(*window_, QKeySequence(Qt::CTRL | Qt::Key_U), this, [this] { toggle(); });
   connect(window_, &ShiftComparisonWindow::shiftChosen, this, &ShiftComparer::choose);
   // Closed, it gives the keyboard back to the main window.
   connect(window_, &ShiftComparisonWindow::hidden, this, [this] {
@@ -533,26 +559,11 @@ void ShiftComparer::toggle() {
   update();
   if (!placed_) {
     // Beside the main window where the screen has room, never over the
-    // result tree. Its frame is taken to be as wide as the main window's.
+    // result tree.
     placed_ = true;
-    const QRect frame = main_.frameGeometry();
-    const QMargins margins(main_.geometry().left() - frame.left(), main_.geometry().top() - frame.top(),
-                           frame.right() - main_.geometry().right(), frame.bottom() - main_.geometry().bottom());
-    const QScreen* screen = main_.screen();
-    const QRect available = screen ? screen->availableGeometry() : frame;
-    const QRect tree(main_.treeOffers->mapToGlobal(QPoint(0, 0)), main_.treeOffers->size());
-    const QSize outer = window_->size().grownBy(margins);
-    const QSize least = window_->minimumSizeHint().expandedTo(QSize(320, 200)).grownBy(margins);
-    const QRect place = placeComparison(frame, tree, outer, least, available);
-    window_->resize(place.size().shrunkBy(margins).expandedTo(window_->minimumSizeHint()));
-    window_->move(place.topLeft());
+    placeBesideMainWindow(main_, *window_);
   }
-  window_->show();
-  window_->raise();
-  // The comparison takes the keyboard: no key reaches the main window's
-  // selectors while it is active.
-  window_->activateWindow();
-  window_->table()->setFocus(Qt::ActiveWindowFocusReason);
+  showComparison(*window_, *window_->table());
 }
 
 void ShiftComparer::refresh() {

@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,6 +135,20 @@ class ShiftComparisonWindow : public QWidget {
 // as much as the room holds. When no room holds minimum, the largest room.
 QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred, QSize minimum,
                       const QRect& available);
+
+// Moves and sizes a comparison window (not yet shown) to its place by
+// placeComparison, from the main window's frame, its result tree and its
+// screen; the comparison's frame is taken to be as wide as the main window's.
+void placeBesideMainWindow(const MainWindow& main, QWidget& window);
+
+// The keys of a comparison window: Esc closes it, and key (the main
+// window's key that opens it) calls toggle.
+void addComparisonKeys(QWidget& window, const QKeySequence& key, QObject* context,
+                       const std::function<void()>& toggle);
+
+// Shows a comparison window on top and gives it the keyboard, on focus: no
+// key reaches the main window's selectors while it is active.
+void showComparison(QWidget& window, QWidget& focus);
 
 // Wires the comparison into the main window: the button "Uporedi smene"
 // above the logo, the shortcut Ctrl+U, and the window. Owned by the event

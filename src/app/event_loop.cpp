@@ -197,6 +197,15 @@ bool EventLoop::chooseMonthAndShift(std::u16string_view month, std::u16string_vi
   return true;
 }
 
+bool EventLoop::chooseHouseMonthAndShift(std::u16string_view house, std::u16string_view month,
+                                         std::u16string_view shift) {
+  if (!cascade_.house().find(house) || !cascade_.month().find(month)) return false;
+  cascade_.choose(Selector::House, house);
+  fillSelector(*window_.comboHouse, cascade_.house());
+  selection_.house = cascade_.house().text();
+  return chooseMonthAndShift(month, shift);
+}
+
 void EventLoop::onChoice(Selector which, const QComboBox& combo) {
   cascade_.choose(which, selectorText(combo));
   // The combo box the user changed already shows the choice; the refilled

@@ -112,6 +112,11 @@ class EventLoop : public QObject {
   // empty.
   bool chooseMonthAndShift(std::u16string_view month, std::u16string_view shift);
 
+  // The house chosen first (the shifts are refilled for it), then month and
+  // shift as chooseMonthAndShift. A house or month that is no item of its
+  // selector changes nothing (false).
+  bool chooseHouseMonthAndShift(std::u16string_view house, std::u16string_view month, std::u16string_view shift);
+
   const SelectorCascade& cascade() const { return cascade_; }
 
  signals:

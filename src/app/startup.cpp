@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "app/offer_view.h"
 #include "app/progress_window.h"
+#include "app/resort_table.h"
 #include "app/qt_text.h"
 #include "platform/known_servers.h"
 #include "platform/log.h"
@@ -301,7 +302,8 @@ void Startup::runEventLoop() {
   if (offline_) status_->setOffline();
   loop_ = std::make_unique<EventLoop>(*window_, priceList_, selection_, availability_.records, std::move(refresh));
   loop_->setTiming(loopTiming_);
-  new ShiftComparer(*window_, *loop_, priceList_, selection_, availability_.records);  // owned by the loop
+  auto* shifts = new ShiftComparer(*window_, *loop_, priceList_, selection_, availability_.records);  // owned by the loop
+  new HouseComparer(*window_, *loop_, *shifts->button(), priceList_, selection_, availability_.records);  // the same
   if (observer_) observer_->eventLoopEntered(*window_, *loop_);
   loop_->run();
 }

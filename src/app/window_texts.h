@@ -54,6 +54,14 @@ inline constexpr std::u16string_view AvailabilityNotCheckedBanner =
 inline constexpr std::u16string_view AvailabilityCouldNotCheckBanner =
     u"Raspoloživost nije mogla da se proveri: prodate jedinice nisu označene.";
 
+// "Uporedi kuće": the resort's houses by shifts. A cell without a price
+// says why in the words of the shift comparison's gaps.
+inline constexpr std::u16string_view ResortCompareCaption = u"Uporedi ku\u0107e";
+inline constexpr std::u16string_view ResortTableName = u"Ku\u0107e i najni\u017Ee cene po smenama";
+inline constexpr std::u16string_view ResortCheapestNote = u"najni\u017Ea cena smene";
+inline constexpr std::u16string_view ResortFreeNote = u"slobodno";
+inline constexpr std::u16string_view ResortSoldNote = u"prodato";
+
 // The offer sheet.
 inline constexpr std::u16string_view SheetTitle = u"Ponuda";
 inline constexpr std::u16string_view IssueDateCaption = u"Datum izdavanja";

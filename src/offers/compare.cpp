@@ -1,6 +1,8 @@
 #include "offers/compare.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "pricelist/selectors.h"
 
@@ -38,20 +40,35 @@ ShiftComparison compareOne(const OfferListing& listing) {
   return result;
 }
 
-}  // namespace
-
-SeasonComparison compareShifts(const PriceList& list, const SelectionState& selection,
-                               const Availability& availability) {
+// The shifts the month and shift selectors list for resort and house, each
+// with the month it is listed under: months as the month selector lists
+// them, and in each the shifts its shift selector lists. A shift that
+// touches two months is listed once, under the first.
+struct SeasonShifts {
   std::vector<std::u16string> months;
   std::vector<std::u16string> shifts;
+};
+
+SeasonShifts seasonShifts(const PriceList& list, std::u16string_view resort, std::u16string_view house) {
+  SeasonShifts season;
+  std::vector<std::u16string>& months = season.months;
+  std::vector<std::u16string>& shifts = season.shifts;
   for (const std::u16string& month : monthSelector(list).items) {
-    for (std::u16string& shift : shiftSelector(list, month, selection.resort, selection.house).items) {
+    for (std::u16string& shift : shiftSelector(list, month, resort, house).items) {
       if (std::find(shifts.begin(), shifts.end(), shift) == shifts.end()) {
         months.push_back(month);
         shifts.push_back(std::move(shift));
       }
     }
   }
+  return season;
+}
+
+}  // namespace
+
+SeasonComparison compareShifts(const PriceList& list, const SelectionState& selection,
+                               const Availability& availability) {
+  auto [months, shifts] = seasonShifts(list, selection.resort, selection.house);
   std::vector<OfferListing> listings = listOffersOfShifts(list, selection, shifts, availability);
   SeasonComparison season;
   season.shifts.reserve(shifts.size());
@@ -66,6 +83,51 @@ SeasonComparison compareShifts(const PriceList& list, const SelectionState& sele
     season.shifts.push_back(std::move(result));
   }
   return season;
+}
+
+ResortComparison compareHouses(const PriceList& list, const SelectionState& selection,
+                               const Availability& availability) {
+  SelectionState wholeResort = selection;
+  wholeResort.house = AllHousesItem;
+  auto [months, shifts] = seasonShifts(list, selection.resort, AllHousesItem);
+  std::vector<OfferListing> listings = listOffersOfShifts(list, wholeResort, shifts, availability);
+
+  ResortComparison resort;
+  std::unordered_map<std::u16string_view, std::size_t> row;  // house -> its index
+  const std::vector<std::u16string> houses = houseSelector(list, selection.resort).items;
+  resort.houses.reserve(houses.size());
+  for (std::size_t h = 1; h < houses.size(); ++h) {  // item 0 stands for all houses
+    if (row.emplace(houses[h], resort.houses.size()).second) {
+      resort.houses.push_back({houses[h], {}});
+      resort.houses.back().cells.reserve(shifts.size());
+    }
+  }
+  resort.shifts.reserve(shifts.size());
+  resort.cheapest.resize(shifts.size());
+  std::vector<OfferListing> ofHouse(resort.houses.size());
+  for (std::size_t s = 0; s < shifts.size(); ++s) {
+    for (OfferListing& listing : ofHouse) listing.offers.clear();
+    for (Offer& offer : listings[s].offers) {
+      const auto it = row.find(offer.house);
+      if (it != row.end()) ofHouse[it->second].offers.push_back(std::move(offer));
+    }
+    for (std::size_t h = 0; h < resort.houses.size(); ++h) {
+      ShiftComparison cell = compareOne(ofHouse[h]);
+      cell.month = months[s];
+      cell.shift = shifts[s];
+      std::optional<std::size_t>& cheapest = resort.cheapest[s];
+      if (cell.lowestPrice &&
+          (!cheapest || *cell.lowestPrice < *resort.houses[*cheapest].cells[s].lowestPrice)) {
+        cheapest = h;
+      }
+      resort.houses[h].cells.push_back(std::move(cell));
+    }
+    ShiftComparison column;
+    column.month = std::move(months[s]);
+    column.shift = std::move(shifts[s]);
+    resort.shifts.push_back(std::move(column));
+  }
+  return resort;
 }
 
 }  // namespace kalkulo

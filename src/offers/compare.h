@@ -55,4 +55,37 @@ struct SeasonComparison {
 SeasonComparison compareShifts(const PriceList& list, const SelectionState& selection,
                                const Availability& availability);
 
+// One house of the resort over the season: a cell per shift of the resort's
+// season, in the order of ResortComparison::shifts. A shift the house does
+// not offer is a cell where nothing fits.
+struct HouseComparison {
+  std::u16string house;
+  std::vector<ShiftComparison> cells;
+};
+
+// The resort at a glance: every house (in the house selector's order) by
+// every shift that the shift selectors list for the resort and all its
+// houses, each cell as compareShifts works it out for that house.
+struct ResortComparison {
+  // The columns: month and shift of each, the other fields left empty.
+  std::vector<ShiftComparison> shifts;
+  std::vector<HouseComparison> houses;
+  // Per shift, the house with the lowest price (the first on a tie); none
+  // when no house has a price for it.
+  std::vector<std::optional<std::size_t>> cheapest;
+
+  // Whether house h has the lowest price of shift s: the first cheapest and
+  // every house tied with it.
+  bool isCheapest(std::size_t h, std::size_t s) const {
+    if (s >= cheapest.size() || !cheapest[s] || h >= houses.size()) return false;
+    const std::optional<std::int64_t>& price = houses[h].cells[s].lowestPrice;
+    return price && *price == *houses[*cheapest[s]].cells[s].lowestPrice;
+  }
+};
+
+// selection.house and selection.shift are not read: the resort's houses and
+// shifts are listed in one walk of the table.
+ResortComparison compareHouses(const PriceList& list, const SelectionState& selection,
+                               const Availability& availability);
+
 }  // namespace kalkulo

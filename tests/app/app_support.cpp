@@ -36,8 +36,10 @@ bool useOffscreenScreen(const char* name) {
 
 namespace {
 
+// tests/data/sample: the demo's earlier, smaller season, whose content the
+// tests rely on.
 std::string readAsset(const char* name) {
-  std::ifstream in(std::filesystem::path(KALKULO_ASSETS_DIR) / "sample" / name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(KALKULO_TEST_DATA_DIR) / "sample" / name, std::ios::binary);
   if (!in) throw std::runtime_error(std::string("missing sample file ") + name);
   std::ostringstream out;
   out << in.rdbuf();

@@ -105,7 +105,8 @@ TEST(IsSold, Lookup) {
 }
 
 TEST(ParseAvailability, SampleFile) {
-  std::ifstream in(KALKULO_ASSETS_DIR "/sample/raspolozivost.TXT", std::ios::binary);
+  // The demo's earlier availability file, whose content this test relies on.
+  std::ifstream in(KALKULO_TEST_DATA_DIR "/sample/raspolozivost.TXT", std::ios::binary);
   ASSERT_TRUE(in);
   std::stringstream bytes;
   bytes << in.rdbuf();

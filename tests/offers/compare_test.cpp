@@ -247,3 +247,158 @@ TEST(CompareShifts, AgreesWithTheListingOnAGeneratedList) {
 
 }  // namespace
 }  // namespace kalkulo
+
+namespace kalkulo {
+namespace {
+
+// One house's row as "house: cell cell ...", a cell being its lowest price,
+// "sold" when every unit that fits is sold, "-" when nothing fits, and "*"
+// after the lowest price of its shift.
+std::string houseRow(const ResortComparison& resort, std::size_t h) {
+  const HouseComparison& house = resort.houses[h];
+  std::string out = utf16ToUtf8(house.house) + ":";
+  for (std::size_t s = 0; s < house.cells.size(); ++s) {
+    const ShiftComparison& cell = house.cells[s];
+    out += " ";
+    out += cell.lowestPrice ? std::to_string(*cell.lowestPrice) : cell.allSold() ? "sold" : "-";
+    if (resort.isCheapest(h, s)) out += "*";
+  }
+  return out;
+}
+
+std::vector<std::string> houseRows(const ResortComparison& resort) {
+  std::vector<std::string> out;
+  for (std::size_t h = 0; h < resort.houses.size(); ++h) out.push_back(houseRow(resort, h));
+  return out;
+}
+
+std::vector<std::string> columns(const ResortComparison& resort) {
+  std::vector<std::string> out;
+  for (const ShiftComparison& s : resort.shifts) out.push_back(utf16ToUtf8(s.month + u" " + s.shift));
+  return out;
+}
+
+TEST(CompareHouses, TheResortsCellsAndTheCheapestOfEachShift) {
+  const PriceList list = fixtureList();
+  struct Case {
+    const char* label;
+    SelectionState selection;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      // Vila B's studio is sold on 05.06 and 15.07, Vila A's on 15.07;
+      // 25.06 has no price (nothing fits). The house and shift chosen are
+      // not read.
+      {"two adults by own transport",
+       party("Sarti", "Vila B", "05.07-15.07", 2),
+       {"Vila A: 400* 378* - 380* sold", "Vila B: sold 500 - 420 sold"}},
+      {"two adults by bus",
+       party("Sarti", AllHouses, "", 2, 0, 0, true, "Beograd"),
+       {"Vila A: 500* 468* - 450* sold", "Vila B: sold 600 - 612 sold"}},
+      // Only Vila B's apartment takes four; it has no key, so it is never sold.
+      {"four persons", party("Sarti", AllHouses, "", 2, 2), {"Vila A: - - - - -", "Vila B: 700* 800* 900* 1000* 1100*"}},
+      {"three adults: nothing fits", party("Sarti", AllHouses, "", 3), {"Vila A: - - - - -", "Vila B: - - - - -"}},
+      {"a resort without houses", party("Nigde", AllHouses, "", 2), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ResortComparison resort = compareHouses(list, c.selection, fixtureAvailability());
+    EXPECT_EQ(houseRows(resort), c.rows);
+    if (!c.rows.empty()) {
+      EXPECT_EQ(columns(resort), (std::vector<std::string>{"Jun 05.06-15.06", "Jun 15.06-25.06", "Jun 25.06-05.07",
+                                                           "Jul 05.07-15.07", "Jul 15.07-25.07"}));
+    }
+  }
+  // The cells tell the sold-out shift from the one where nothing fits.
+  const ResortComparison resort = compareHouses(list, party("Sarti", AllHouses, "", 2), fixtureAvailability());
+  EXPECT_TRUE(resort.houses[1].cells[0].allSold());
+  EXPECT_EQ(resort.houses[1].cells[0].soldUnits, 1u);
+  EXPECT_TRUE(resort.houses[1].cells[2].nothingFits());
+  EXPECT_FALSE(resort.houses[1].cells[2].allSold());
+  EXPECT_EQ(resort.cheapest, (std::vector<std::optional<std::size_t>>{0, 0, std::nullopt, 0, std::nullopt}));
+}
+
+TEST(CompareHouses, EveryHouseTiedAtTheLowestPriceIsMarked) {
+  const PriceList list = buildPriceList(
+      u"datum cenovnika,01.03.2024,x,2.5c,y,2024,,,,\r\n@\r\n@\r\n@\r\n"
+      u"grad,,,,,,,,10.07-20.07,20.07-30.07\r\n,,,,,,,,cena\r\n"
+      u"Sarti,Vila A,studio,2,0,0,,VA|1|S,400,500\r\n"
+      u"Sarti,Vila B,studio,2,0,0,,VB|1|S,400,450\r\n"
+      u"Sarti,Vila C,studio,2,0,0,,VC|1|S,450,450\r\n@\r\n");
+  const ResortComparison resort = compareHouses(list, party("Sarti", AllHouses, "", 2), {});
+  EXPECT_EQ(houseRows(resort), (std::vector<std::string>{"Vila A: 400* 500", "Vila B: 400* 450*", "Vila C: 450 450*"}));
+  EXPECT_EQ(resort.cheapest, (std::vector<std::optional<std::size_t>>{0, 1}));
+}
+
+// Each house's row holds, under every shift the house offers, the cell that
+// compareShifts gives for that house alone, and where it offers none a cell
+// where nothing fits; the resort's columns are the shifts of all its houses.
+void expectRowsOfOneHouseComparison(const PriceList& list, const SelectionState& selection,
+                                    const Availability& availability, std::size_t& cellsSeen) {
+  const ResortComparison resort = compareHouses(list, selection, availability);
+  SelectionState all = selection;
+  all.house = AllHousesItem;
+  const SeasonComparison season = compareShifts(list, all, availability);
+  ASSERT_EQ(resort.shifts.size(), season.shifts.size());
+  for (std::size_t s = 0; s < season.shifts.size(); ++s) {
+    EXPECT_EQ(resort.shifts[s].shift, season.shifts[s].shift);
+    EXPECT_EQ(resort.shifts[s].month, season.shifts[s].month);
+  }
+  ASSERT_EQ(resort.houses.size() + 1, houseSelector(list, selection.resort).items.size());
+  for (std::size_t h = 0; h < resort.houses.size(); ++h) {
+    SelectionState one = selection;
+    one.house = resort.houses[h].house;
+    SCOPED_TRACE(utf16ToUtf8(one.resort + u" " + one.house) + (one.byBus ? " bus " : " own ") +
+                 std::to_string(one.totalPersons));
+    const SeasonComparison ofHouse = compareShifts(list, one, availability);
+    ASSERT_EQ(resort.houses[h].cells.size(), resort.shifts.size());
+    std::size_t matched = 0;
+    for (std::size_t s = 0; s < resort.shifts.size(); ++s) {
+      const ShiftComparison& cell = resort.houses[h].cells[s];
+      EXPECT_EQ(cell.shift, resort.shifts[s].shift);
+      if (matched < ofHouse.shifts.size() && ofHouse.shifts[matched].shift == cell.shift) {
+        const ShiftComparison& expected = ofHouse.shifts[matched++];
+        EXPECT_EQ(cell.lowestPrice, expected.lowestPrice) << utf16ToUtf8(cell.shift);
+        EXPECT_EQ(cell.freeUnits, expected.freeUnits);
+        EXPECT_EQ(cell.soldUnits, expected.soldUnits);
+        EXPECT_EQ(cell.cheapestOffer, expected.cheapestOffer);
+        EXPECT_EQ(cell.cheapestDiscount, expected.cheapestDiscount);
+      } else {
+        EXPECT_TRUE(cell.nothingFits()) << utf16ToUtf8(cell.shift);
+      }
+      ++cellsSeen;
+    }
+    EXPECT_EQ(matched, ofHouse.shifts.size());
+  }
+  // The cheapest of each shift is the lowest of its cells.
+  for (std::size_t s = 0; s < resort.shifts.size(); ++s) {
+    std::optional<std::int64_t> lowest;
+    for (const HouseComparison& house : resort.houses) {
+      const std::optional<std::int64_t>& price = house.cells[s].lowestPrice;
+      if (price && (!lowest || *price < *lowest)) lowest = price;
+    }
+    EXPECT_EQ(lowest.has_value(), resort.cheapest[s].has_value());
+    if (lowest) {
+      EXPECT_EQ(resort.houses[*resort.cheapest[s]].cells[s].lowestPrice, lowest);
+    }
+  }
+}
+
+TEST(CompareHouses, EachRowIsTheComparisonOfItsHouseOnTheSample) {
+  const PriceList list = buildPriceList(utf8ToUtf16(readText(KALKULO_ASSETS_DIR "/sample/cenovnik.txt")));
+  const Availability availability = decodeAvailability(readText(KALKULO_ASSETS_DIR "/sample/raspolozivost.TXT"));
+  std::size_t cells = 0;
+  for (const Resort& resort : list.resorts) {
+    for (const auto& [adults, children, under6] : std::array<std::array<int, 3>, 3>{{{2, 0, 0}, {3, 0, 1}, {2, 2, 0}}}) {
+      for (const bool bus : {false, true}) {
+        SelectionState s = party("", AllHouses, "", adults, children, under6, bus, "Novi Sad");
+        s.resort = resort.name;
+        expectRowsOfOneHouseComparison(list, s, availability, cells);
+      }
+    }
+  }
+  EXPECT_GT(cells, 500u);
+}
+
+}  // namespace
+}  // namespace kalkulo

@@ -37,6 +37,7 @@ void setField(Lines& lines, std::size_t n, std::size_t k, const std::string& val
 TEST(CheckPriceList, CleanListsHaveNoProblems) {
   EXPECT_EQ(report(testing::crlf(testing::smallLines())), Lines{});
   EXPECT_EQ(report(testing::sampleText()), Lines{});
+  EXPECT_EQ(report(testing::shippedSampleText()), Lines{});
 }
 
 struct CheckCase {

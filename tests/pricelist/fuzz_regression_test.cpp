@@ -62,12 +62,14 @@ TEST_P(FuzzRegression, EverySavedInputAndSeedRunsCleanly) {
 }
 
 const fs::path Sample = RepoDir / "assets" / "sample";
+const fs::path EarlierSample = fs::path(KALKULO_TEST_DATA_DIR) / "sample";
 const fs::path PriceLists = fs::path(KALKULO_TEST_DATA_DIR) / "pricelist";
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, FuzzRegression,
-    ::testing::Values(Target{"pricelist", {Sample / "cenovnik.txt", PriceLists / "small.txt", PriceLists / "broken.txt"}},
-                      Target{"availability", {Sample / "raspolozivost.TXT"}},
+    ::testing::Values(Target{"pricelist", {Sample / "cenovnik.txt", EarlierSample / "cenovnik.txt",
+                                           PriceLists / "small.txt", PriceLists / "broken.txt"}},
+                      Target{"availability", {Sample / "raspolozivost.TXT", EarlierSample / "raspolozivost.TXT"}},
                       Target{"listing", {}},
                       Target{"settings", {}},
                       Target{"decode", {Sample / "cenovnik.txt", PriceLists / "small.txt"}}),

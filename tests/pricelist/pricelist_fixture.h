@@ -47,7 +47,14 @@ inline std::string readBytes(const std::string& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// tests/data/sample/cenovnik.txt: the demo's earlier, smaller season (4
+// resorts, 9 houses), whose content the tests rely on.
 inline std::u16string sampleText() {
+  return utf8ToUtf16(readBytes(std::string(KALKULO_TEST_DATA_DIR) + "/sample/cenovnik.txt"));
+}
+
+// assets/sample/cenovnik.txt: the demo's season as shipped.
+inline std::u16string shippedSampleText() {
   return utf8ToUtf16(readBytes(std::string(KALKULO_ASSETS_DIR) + "/sample/cenovnik.txt"));
 }
 

@@ -20,8 +20,10 @@ TEST(CheckTool, CleanListExitsZeroSilently) {
 }
 
 TEST(CheckTool, SampleListIsClean) {
-  const ToolRun run = runTool({"check", "--plain", KALKULO_ASSETS_DIR "/sample/cenovnik.txt"});
-  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  for (const char* sample : {KALKULO_ASSETS_DIR "/sample/cenovnik.txt", KALKULO_TEST_DATA_DIR "/sample/cenovnik.txt"}) {
+    const ToolRun run = runTool({"check", "--plain", sample});
+    EXPECT_EQ(run.exitCode, 0) << sample << "\n" << run.out << run.err;
+  }
 }
 
 TEST(CheckTool, ProblemsOnePerLine) {

@@ -46,14 +46,17 @@ const std::string IvHex = "000102030405060708090a0b0c0d0e0f";
 
 CipherKey testKey() { return {*parseHexBlock(KeyHex), *parseHexBlock(IvHex)}; }
 
-// The sample price list of the demo with the date of its header line.
+// The demo's earlier price list (tests/data/sample, whose content these
+// tests rely on) with the date of its header line.
 std::string sampleList(const std::string& date) {
-  std::string text = readFile(fs::path(KALKULO_ASSETS_DIR) / "sample" / "cenovnik.txt");
+  std::string text = readFile(fs::path(KALKULO_TEST_DATA_DIR) / "sample" / "cenovnik.txt");
   const std::size_t start = text.find(',') + 1;
   return text.replace(start, text.find(',', start) - start, date);
 }
 
-std::string sampleAvailability() { return readFile(fs::path(KALKULO_ASSETS_DIR) / "sample" / "raspolozivost.TXT"); }
+std::string sampleAvailability() {
+  return readFile(fs::path(KALKULO_TEST_DATA_DIR) / "sample" / "raspolozivost.TXT");
+}
 
 enum class Server { Pyftpdlib, Vsftpd };
 

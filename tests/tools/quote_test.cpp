@@ -18,8 +18,9 @@ using kalkulo::tooltest::ToolRun;
 
 const std::string Fixture = KALKULO_TEST_DATA_DIR "/offers/quote.txt";
 const std::string FixtureAvailability = KALKULO_TEST_DATA_DIR "/offers/availability.TXT";
-const std::string Sample = KALKULO_ASSETS_DIR "/sample/cenovnik.txt";
-const std::string SampleAvailability = KALKULO_ASSETS_DIR "/sample/raspolozivost.TXT";
+// The demo's earlier season, whose content these tests rely on.
+const std::string Sample = KALKULO_TEST_DATA_DIR "/sample/cenovnik.txt";
+const std::string SampleAvailability = KALKULO_TEST_DATA_DIR "/sample/raspolozivost.TXT";
 
 // Runs kalkulo-tool quote with args.
 ToolRun quote(std::vector<std::string> args) {
