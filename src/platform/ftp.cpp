@@ -44,6 +44,16 @@ class Options {
     if (result_ == CURLE_OK) result_ = curl_easy_setopt(curl_, option, value);
     return *this;
   }
+  // An option that only makes a transfer better: a libcurl older than the
+  // option leaves it out and the transfer goes on without it.
+  template <typename Value>
+  Options& setIfKnown(CURLoption option, Value value) {
+    if (result_ == CURLE_OK) {
+      const CURLcode code = curl_easy_setopt(curl_, option, value);
+      if (code != CURLE_UNKNOWN_OPTION) result_ = code;
+    }
+    return *this;
+  }
   bool ok() const { return result_ == CURLE_OK; }
   CURLcode result() const { return result_; }
 
@@ -567,8 +577,9 @@ struct FtpConnection::Impl {
         .set(CURLOPT_LOW_SPEED_LIMIT, std::max(limits.minBytesPerSecond, 1L))
         .set(CURLOPT_LOW_SPEED_TIME, limits.slowSeconds)
         .set(CURLOPT_TIMEOUT, limits.deadlineSeconds)
-        // An aborted transfer does not wait for its name lookup to end.
-        .set(CURLOPT_QUICK_EXIT, 1L)
+        // An aborted transfer does not wait for its name lookup to end
+        // (libcurl 7.87 and later; an older one waits for the lookup).
+        .setIfKnown(CURLOPT_QUICK_EXIT, 1L)
         // Every socket known to the cancel token.
         .set(CURLOPT_OPENSOCKETFUNCTION, static_cast<curl_opensocket_callback>(&openSocket))
         .set(CURLOPT_OPENSOCKETDATA, &cancelState())
