@@ -82,14 +82,11 @@ EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& 
   onControl(w.comboMonth, [this] { onChoice(Selector::Month, *window_.comboMonth); });
   onControl(w.comboShift, [this] { onChoice(Selector::Shift, *window_.comboShift); });
 
+  // The mode is the selection's; the button shows it (checked: by bus).
   connect(w.buttonTransport, &QPushButton::clicked, this, [this] {
     arm(RecalcTimerId, RecalcDelayMs);
-    // The caption names the current mode.
-    const bool toBus = window_.buttonTransport->text() == toQString(OwnTransportCaption);
-    window_.buttonTransport->setText(toQString(toBus ? BusCaption : OwnTransportCaption));
-    selection_.byBus = toBus;
-    window_.frameDeparture->setVisible(toBus);
-    window_.comboDeparture->setVisible(toBus);
+    selection_.byBus = !selection_.byBus;
+    window_.showTransport(selection_.byBus);
   });
 }
 
@@ -111,6 +108,9 @@ void EventLoop::enter() {
     banner_->show(availabilityBannerText(AvailabilityBanner::Checking));
     firstListingTimer_.start(timing_.firstListingWaitMs);
   }
+  // Offline nothing marks sold units: the tree area says so for the whole
+  // run.
+  if (!refreshAvailability_) banner_->show(availabilityBannerText(AvailabilityBanner::Offline));
 }
 
 EventLoop::~EventLoop() = default;

@@ -317,6 +317,8 @@ std::u16string_view availabilityBannerText(AvailabilityBanner banner) {
       return u"Raspoloživost još nije proverena: prodate jedinice nisu označene.";
     case AvailabilityBanner::CouldNotCheck:
       return u"Raspoloživost nije mogla da se proveri: prodate jedinice nisu označene.";
+    case AvailabilityBanner::Offline:
+      return u"Rad bez veze sa serverom: prodate jedinice nisu označene.";
   }
   return {};
 }

@@ -36,6 +36,8 @@ inline constexpr std::u16string_view CompareChartName = u"Najni\u017Ea cena po s
 inline constexpr std::u16string_view GapNothingFits = u"nema sme\u0161taja";
 inline constexpr std::u16string_view GapAllSold = u"sve prodato";
 inline constexpr std::u16string_view GapNoPrice = u"bez cene";
+// The cheapest shift, for assistive technology (beside its colour and weight).
+inline constexpr std::u16string_view CheapestMark = u"najni\u017Ea cena";
 
 // The offer sheet.
 inline constexpr std::u16string_view SheetTitle = u"Ponuda";

@@ -41,14 +41,17 @@ ShiftComparison compareOne(const OfferListing& listing) {
 }  // namespace
 
 SeasonComparison compareShifts(const PriceList& list, const SelectionState& selection,
-                               const Availability& availability) {
+                               const Availability& availability, std::u16string_view chosenMonth) {
   std::vector<std::u16string> months;
   std::vector<std::u16string> shifts;
   for (const std::u16string& month : monthSelector(list).items) {
     for (std::u16string& shift : shiftSelector(list, month, selection.resort, selection.house).items) {
-      if (std::find(shifts.begin(), shifts.end(), shift) == shifts.end()) {
+      const auto seen = std::find(shifts.begin(), shifts.end(), shift);
+      if (seen == shifts.end()) {
         months.push_back(month);
         shifts.push_back(std::move(shift));
+      } else if (!chosenMonth.empty() && month == chosenMonth) {
+        months[static_cast<std::size_t>(seen - shifts.begin())] = month;
       }
     }
   }

@@ -128,7 +128,7 @@ TEST_F(OfferViewTest, PriceColumnShowsEachLinesOwnPrice) {
     EXPECT_TRUE(line->font(PriceColumn).bold());
     EXPECT_EQ(line->textAlignment(PriceColumn), int(Qt::AlignRight | Qt::AlignVCenter));
     if (expected[i].sold) {
-      EXPECT_EQ(line->foreground(PriceColumn).color(), QColor(180, 180, 180));
+      EXPECT_EQ(line->foreground(PriceColumn).color(), SoldTextColour);
     } else {
       EXPECT_EQ(line->foreground(PriceColumn).style(), Qt::NoBrush);
     }
@@ -143,7 +143,7 @@ TEST_F(OfferViewTest, PriceColumnShowsEachLinesOwnPrice) {
   EXPECT_EQ(tree().headerItem()->text(PriceColumn), "Cena");
 }
 
-TEST_F(OfferViewTest, ALineWiderThanTheViewScrollsSidewaysAndIsItsOwnTooltip) {
+TEST_F(OfferViewTest, ALineWiderThanTheViewKeepsThePriceInViewAndIsItsOwnTooltip) {
   ListBuilder b(2024);
   b.percentClass(1, "01.06", "30.09", 3,
                  "Popust za vlasnike kartice lojalnosti agencije Veluna koji su sa nama putovali najmanje tri puta "
@@ -162,21 +162,20 @@ TEST_F(OfferViewTest, ALineWiderThanTheViewScrollsSidewaysAndIsItsOwnTooltip) {
   ASSERT_EQ(unit->childCount(), 1);
   QTreeWidgetItem* discount = unit->child(0);
 
-  // The longest line is wider than the view: the text column takes its whole
-  // width, and the tree scrolls sideways as far as its end.
+  // The longest line is wider than the view: the text column keeps to the
+  // room beside the price, which stays in view at the right of every line;
+  // nothing scrolls sideways, and the line ends in "…".
   const QFontMetrics metrics(tree().font());
   const int needed = tree().indentation() * 2 + metrics.horizontalAdvance(discount->text(0));
   ASSERT_GT(needed, tree().viewport()->width());
-  EXPECT_GE(tree().header()->sectionSize(0), needed);
-  QTRY_VERIFY(tree().horizontalScrollBar()->isVisible());
-  QScrollBar& sideways = *tree().horizontalScrollBar();
-  EXPECT_GE(sideways.maximum(), needed - tree().viewport()->width());
-  sideways.setValue(sideways.maximum());
-  // Scrolled to the end, the line's end and its price are in view.
-  const QRect text = tree().visualItemRect(discount);
-  EXPECT_LE(text.left() + needed, tree().viewport()->width() + 1);
-  const QModelIndex price = tree().indexFromItem(discount, PriceColumn);
-  EXPECT_TRUE(tree().viewport()->rect().contains(tree().visualRect(price)));
+  QHeaderView& header = *tree().header();
+  EXPECT_EQ(header.sectionViewportPosition(PriceColumn) + header.sectionSize(PriceColumn), tree().viewport()->width());
+  EXPECT_FALSE(tree().horizontalScrollBar()->isVisible());
+  EXPECT_EQ(tree().textElideMode(), Qt::ElideRight);
+  for (QTreeWidgetItem* line : {unit, discount, tree().topLevelItem(1)}) {
+    const QModelIndex price = tree().indexFromItem(line, PriceColumn);
+    EXPECT_TRUE(tree().viewport()->rect().contains(tree().visualRect(price)));
+  }
   EXPECT_TRUE(discount->text(0).endsWith(discount->text(PriceColumn)));
 
   // Every line is its own tooltip, over its text and over its price.
@@ -186,9 +185,10 @@ TEST_F(OfferViewTest, ALineWiderThanTheViewScrollsSidewaysAndIsItsOwnTooltip) {
     EXPECT_EQ(tree().model()->data(tree().indexFromItem(line, 0), Qt::ToolTipRole).toString(), line->text(0));
   }
 
-  // A shorter listing fits again: no sideways scrolling.
-  view().show(listOffers(b.list, party("Sarti", "Vila A", "04.07-14.07", 3), {}), selection, b.list);
-  QTRY_VERIFY(!tree().horizontalScrollBar()->isVisible());
+  // A wider window gives the text the room it gains.
+  const int before = header.sectionSize(0);
+  filled.window->resize(filled.window->width() + 200, filled.window->height());
+  QTRY_COMPARE(header.sectionSize(0), before + 200);
 }
 
 TEST_F(OfferViewTest, AfterARecalculationTheHighlightCoversTheWholeLine) {
