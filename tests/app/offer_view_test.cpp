@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPrintDialog>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/event_loop.h"
+#include "app/file_details.h"
 #include "app/translations.h"
 #include "app_support.h"
 #include "offers/copy_fixture.h"
@@ -484,6 +487,54 @@ TEST_F(OfferViewTest, TheSaveDialogSpeaksSerbianAndRemembersItsFolder) {
   QMetaObject::invokeMethod(fresh.saveAction, &QAction::trigger, Qt::QueuedConnection);
   ASSERT_TRUE(QTest::qWaitFor([&] { return reopened.seen(); }, 5000));
   EXPECT_EQ(again, QDir(home.path()).absolutePath());
+}
+
+// The save dialog's details in Serbian, Latin script, whatever the system's
+// locale (the tests run in the C locale): the type of a PDF file, its size
+// and its date.
+TEST_F(OfferViewTest, TheSaveDialogListsTypesSizesAndDatesInSerbianLatin) {
+  ASSERT_TRUE(installTranslations(apptest::qtApp()));
+  EXPECT_EQ(serbianLatin(QStringLiteral("ПДФ документ")), QStringLiteral("PDF dokument"));
+  EXPECT_EQ(serbianLatin(QStringLiteral("Љубав, њива, Џак, ђак, ћуп, жир")),
+            QStringLiteral("Ljubav, njiva, Džak, đak, ćup, žir"));
+  QTemporaryDir folder;
+  const QString pdf = folder.filePath(QStringLiteral("ponuda.pdf"));
+  ftptest::writeFile(pdf.toStdString(), "%PDF-1.4\n" + std::string(28 * 1024 + 40, 'x'));
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  view().setSaveFolder(folder.path());
+  QString type;
+  QString size;
+  QString date;
+  QString expectedDate;
+  bool ownDialog = false;
+  bool listed = false;
+  WhenShown<QFileDialog> answer("saveOfferDialog", [&](QFileDialog* dialog) {
+    ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    QAbstractItemModel* model = list ? list->model() : nullptr;
+    if (model) {
+      listed = QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) > 0; }, 5000);
+      for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+        if (model->index(r, 0, list->rootIndex()).data().toString() != QStringLiteral("ponuda.pdf")) continue;
+        size = model->index(r, 1, list->rootIndex()).data().toString();
+        type = model->index(r, 2, list->rootIndex()).data().toString();
+        date = model->index(r, 3, list->rootIndex()).data().toString();
+      }
+    }
+    expectedDate = QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
+                       .toString(QFileInfo(pdf).lastModified(), QLocale::ShortFormat);
+    dialog->reject();
+  });
+  QMetaObject::invokeMethod(view().saveAction, &QAction::trigger, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.seen(); }, 5000));
+  EXPECT_TRUE(ownDialog);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(type, QStringLiteral("PDF dokument"));
+  // 28 721 bytes, with the decimal comma.
+  EXPECT_EQ(size, QStringLiteral("28,05 KiB"));
+  EXPECT_EQ(date, expectedDate);
+  EXPECT_FALSE(date.isEmpty());
 }
 
 TEST_F(OfferViewTest, SavingIntoAReadOnlyFolderGivesAMessageAndLeavesNothing) {

@@ -8,12 +8,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "app/compare_view.h"
 #include "app/main_window.h"
 #include "app/offer_view.h"
 #include "app_support.h"
+#include "support/ftp_server.h"
 
 namespace kalkulo {
 namespace {
@@ -93,6 +96,87 @@ TEST(WindowPlacement, TheComparisonBesideTheMainWindowNeverOverIt) {
       EXPECT_GE(placed->width(), minimum.width());
     }
   }
+}
+
+TEST(RememberedGeometry, TheFileHoldsOneSoundWindowLine) {
+  const WindowGeometry normal{QRect(120, 80, 1200, 760), false};
+  const WindowGeometry maximised{QRect(-1800, 40, 970, 600), true};
+  for (const WindowGeometry& g : {normal, maximised}) {
+    EXPECT_EQ(readWindowGeometryText(windowGeometryText(g)), g);
+  }
+  const struct {
+    const char* text;
+    std::optional<WindowGeometry> expected;
+  } cases[] = {
+      {"window 120 80 1200 760\n", normal},
+      {"# a comment\r\nwindow 120 80 1200 760\r\n", normal},
+      {"window -1800 40 970 600 maximised", maximised},
+      {"", std::nullopt},
+      {"window 120 80 1200\n", std::nullopt},            // a number missing
+      {"window 120 80 0 760\n", std::nullopt},           // no width
+      {"window 120 80 1200 100001\n", std::nullopt},     // larger than any screen
+      {"window 120 80 1200 760 minimised\n", std::nullopt},
+      {"window 120 80 1200 760 maximised more\n", std::nullopt},
+      {"window 12x 80 1200 760\n", std::nullopt},
+      {"window 99999999999999999999 80 1200 760\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readWindowGeometryText(c.text), c.expected) << c.text;
+
+  // Written atomically (no part file left) and read back; a file that is
+  // not a regular one, or too large, is no geometry.
+  ftptest::ScratchDir folder("kalkulo-geometry");
+  const std::filesystem::path file = folder / WindowGeometryFileName;
+  EXPECT_FALSE(loadWindowGeometry(file));
+  ASSERT_TRUE(saveWindowGeometry(file, normal));
+  ASSERT_TRUE(saveWindowGeometry(file, maximised));
+  EXPECT_EQ(loadWindowGeometry(file), maximised);
+  EXPECT_EQ(ftptest::folderNames(folder.path()), std::vector<std::string>{WindowGeometryFileName});
+  ftptest::writeFile(file, std::string(5000, ' ') + windowGeometryText(normal));
+  EXPECT_FALSE(loadWindowGeometry(file));
+  EXPECT_FALSE(loadWindowGeometry(folder.path()));
+}
+
+// On this 1024 x 768 screen: a remembered place is taken where it lies on
+// the screen (with room for the title bar), refused where it lies off every
+// screen or is smaller than the window's smallest size.
+TEST(RememberedGeometry, RestoredOnlyWhereItFitsTheScreens) {
+  apptest::qtApp();
+  const QSize smallest(970, 600);
+  const QList<QRect> screens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1920, 1080)};
+  EXPECT_TRUE(fitsScreens(QRect(20, 40, 1000, 700), smallest, screens, 24));
+  EXPECT_TRUE(fitsScreens(QRect(1100, 100, 1500, 900), smallest, screens, 24));  // the second screen
+  EXPECT_FALSE(fitsScreens(QRect(20, 10, 1000, 700), smallest, screens, 24));    // no room for the title
+  EXPECT_FALSE(fitsScreens(QRect(600, 40, 1000, 700), smallest, screens, 24));   // across two screens
+  EXPECT_FALSE(fitsScreens(QRect(3100, 40, 1000, 700), smallest, screens, 24));  // a screen unplugged
+  EXPECT_FALSE(fitsScreens(QRect(20, 40, 900, 700), smallest, screens, 24));     // smaller than smallest
+
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised);
+    apptest::FilledWindow filled(PriceList{}, false);
+    MainWindow& w = *filled.window;
+    ASSERT_TRUE(w.restore(WindowGeometry{QRect(20, 40, 1000, 700), maximised}));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(w.isMaximized(), maximised);
+    if (!maximised) {
+      EXPECT_EQ(w.geometry(), QRect(20, 40, 1000, 700));
+    }
+    EXPECT_EQ(w.geometryToRemember().normal, QRect(20, 40, 1000, 700));
+    EXPECT_EQ(w.geometryToRemember().maximised, maximised);
+  }
+  // Off every screen: refused, the window unchanged.
+  apptest::FilledWindow filled(PriceList{}, false);
+  MainWindow& w = *filled.window;
+  const QRect before = w.geometry();
+  EXPECT_FALSE(w.restore(WindowGeometry{QRect(2100, 40, 1000, 700), false}));
+  EXPECT_FALSE(w.restore(WindowGeometry{QRect(-1020, 40, 1000, 700), true}));
+  EXPECT_EQ(w.geometry(), before);
+  EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+  // Then it opens centred on the screen.
+  w.centreOnPointerScreen();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(std::abs(w.geometry().center().x() - screen.center().x()), 8);
+  EXPECT_LE(std::abs(w.geometry().center().y() - screen.center().y()), 8);
 }
 
 TEST(WindowPlacement, TheTreeTakesTheRoomOfAGrownWindow) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/availability_status.h"
 #include "app/messages.h"
 #include "app/offer_tree.h"
 #include "app/png_image.h"
@@ -421,6 +422,44 @@ TEST(MainWindowTest, AccessibleNames) {
   }
   EXPECT_EQ(w.treeOffers->headerItem()->text(0), "Ponuda");
   EXPECT_EQ(w.treeOffers->headerItem()->text(1), "Cena");
+}
+
+// The transport button is a toggle named by what it chooses, whose state
+// (and the mode, as its description) assistive technology reads; the mode is
+// the selection's, shown by the button.
+TEST(MainWindowTest, TheTransportButtonIsAToggleNamedVidPrevoza) {
+  FilledWindow filled(PriceList{}, true);
+  MainWindow& w = *filled.window;
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.buttonTransport);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(QAccessible::Name), "Vid prevoza");
+  EXPECT_TRUE(a->state().checkable);
+  const struct {
+    bool byBus;
+    const char* mode;
+  } modes[] = {{false, "Sopstveni"}, {true, "Autobusom"}, {false, "Sopstveni"}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.mode);
+    EXPECT_EQ(filled.selection.byBus, m.byBus);
+    EXPECT_EQ(a->state().checked, m.byBus);
+    EXPECT_EQ(a->text(QAccessible::Description), m.mode);
+    EXPECT_EQ(w.buttonTransport->text(), m.mode);
+    EXPECT_EQ(w.comboDeparture->isVisible(), m.byBus);
+    filled.selection.byBus = !filled.selection.byBus;
+    w.showTransport(filled.selection.byBus);
+  }
+}
+
+// The status icon is named by the state it shows.
+TEST(MainWindowTest, TheStatusIconIsNamedByItsState) {
+  FilledWindow filled(PriceList{}, true);
+  MainWindow& w = *filled.window;
+  AvailabilityStatusLine status(*w.iconStatus, *w.textStatus);
+  status.setOffline();
+  ASSERT_TRUE(w.iconStatus->isVisible());
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.iconStatus);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(QAccessible::Name), "Rad bez veze sa serverom: raspoloživost se ne prikazuje");
 }
 
 // The open list of a selector is a plain list (not a menu laid over the
