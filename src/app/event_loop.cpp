@@ -82,10 +82,13 @@ EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& 
   onControl(w.comboMonth, [this] { onChoice(Selector::Month, *window_.comboMonth); });
   onControl(w.comboShift, [this] { onChoice(Selector::Shift, *window_.comboShift); });
 
-  // The mode is the selection's; the button shows it (checked: by bus).
-  connect(w.buttonTransport, &QPushButton::clicked, this, [this] {
+  // The mode is the selection's; the button shows it (checked: by bus). A
+  // click and assistive technology's toggle both change the button's state;
+  // the program's own showing of the mode changes nothing.
+  connect(w.buttonTransport, &QPushButton::toggled, this, [this](bool byBus) {
+    if (byBus == selection_.byBus) return;
     arm(RecalcTimerId, RecalcDelayMs);
-    selection_.byBus = !selection_.byBus;
+    selection_.byBus = byBus;
     window_.showTransport(selection_.byBus);
   });
 }
