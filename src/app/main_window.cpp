@@ -406,7 +406,9 @@ void MainWindow::setDocked(QWidget* widget, int height) {
 }
 
 WindowGeometry MainWindow::geometryToRemember() const {
-  return WindowGeometry{normalGeometry(), isMaximized()};
+  // Without the room it took for a docked widget.
+  const QRect normal = normalGeometry().adjusted(0, movedForDock_, 0, movedForDock_ - grownForDock_);
+  return WindowGeometry{normal, isMaximized()};
 }
 
 bool MainWindow::restore(const WindowGeometry& geometry) {

@@ -313,6 +313,8 @@ TEST_F(CompareViewTest, DockedBelowTheTreeWhereNoRoomAroundIsReadable) {
     EXPECT_LE(chart.dateLabelRect(i).right() + ShiftPriceChart::LabelGap,
               chart.dateLabelRect(i + chart.labelStep()).left());
   }
+  // The place to remember is the window's own, without the room it took.
+  EXPECT_EQ(w().geometryToRemember().normal, place);
   // The table has the keyboard; Esc closes it there.
   EXPECT_EQ(QApplication::focusWidget(), comparison->table());
   QTest::keyClick(comparison->table(), Qt::Key_Escape);
