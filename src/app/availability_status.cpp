@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "app/main_window.h"
 #include "app/qt_text.h"
 
 namespace kalkulo {
@@ -65,6 +66,8 @@ void AvailabilityStatusLine::update() {
   }
   icon_.setVisible(attention);
   icon_.setToolTip(attention ? text_.text() : QString());
+  // Assistive technology names the icon by the state it shows.
+  icon_.setAccessibleName(attention ? text_.text() : QString());
   // Current availability turns stale at a known time: the line changes then.
   staleTimer_.stop();
   if (!attention && status_.lastRefreshed) {
@@ -73,33 +76,43 @@ void AvailabilityStatusLine::update() {
   }
 }
 
-TreeAreaBanner::TreeAreaBanner(QTreeWidget& tree) : tree_(tree), label_(new QLabel(tree.parentWidget())) {
+TreeAreaBanner::TreeAreaBanner(QTreeWidget& tree)
+    : tree_(tree), window_(qobject_cast<MainWindow*>(tree.window())), label_(new QLabel(tree.parentWidget())) {
   label_->setObjectName(QStringLiteral("textAvailabilityBanner"));
   label_->setTextFormat(Qt::PlainText);
   label_->setFont(tree.font());
   label_->setIndent(8);
   label_->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+  label_->setFixedHeight(label_->fontMetrics().height() + 8);
   markAttention(*label_, true);
   // It takes its place over the tree only when shown.
   label_->setGeometry(QRect());
   label_->hide();
+  if (window_) window_->setTreeAreaLine(label_);
 }
 
 void TreeAreaBanner::show(std::u16string_view text) {
   label_->setText(toQString(text));
   if (!label_->isHidden()) return;
-  area_ = tree_.geometry();
-  const int height = label_->fontMetrics().height() + 8;
-  label_->setGeometry(area_.x(), area_.y(), area_.width(), height);
-  tree_.setGeometry(area_.adjusted(0, height, 0, 0));
   label_->show();
   label_->raise();
+  if (window_) {
+    window_->layoutClient();
+    return;
+  }
+  area_ = tree_.geometry();
+  label_->setGeometry(area_.x(), area_.y(), area_.width(), label_->height());
+  tree_.setGeometry(area_.adjusted(0, label_->height(), 0, 0));
 }
 
 void TreeAreaBanner::hide() {
   if (label_->isHidden()) return;
   label_->hide();
-  tree_.setGeometry(area_);
+  if (window_) {
+    window_->layoutClient();
+  } else {
+    tree_.setGeometry(area_);
+  }
 }
 
 bool TreeAreaBanner::isShown() const { return !label_->isHidden(); }

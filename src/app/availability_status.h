@@ -18,6 +18,8 @@
 
 namespace kalkulo {
 
+class MainWindow;
+
 // The look of a state that is not current (status line and tree-area line).
 inline const QColor AttentionTextColour{140, 40, 0};
 inline const QColor AttentionBackgroundColour{255, 236, 179};
@@ -63,7 +65,8 @@ class AvailabilityStatusLine : public QObject {
 
 // A line at the top of the tree's area. While it shows, the tree gives up
 // the room of the line at its top, so that it covers no offer; hidden, the
-// tree has its whole area again.
+// tree has its whole area again. In the main window the window's layout
+// places it (and follows the window's size).
 class TreeAreaBanner {
  public:
   // The line goes into the tree's parent; the tree's geometry when the line
@@ -79,6 +82,7 @@ class TreeAreaBanner {
 
  private:
   QTreeWidget& tree_;
+  MainWindow* window_;  // the tree's window, when it is the main window
   QRect area_;
   QLabel* label_;  // owned by the tree's parent
 };

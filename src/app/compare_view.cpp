@@ -30,6 +30,12 @@ const QColor GapColour{150, 150, 150};
 constexpr int SeasonIndexRole = Qt::UserRole + 1;  // the row's index in the season
 constexpr int SortRole = Qt::UserRole + 2;
 
+// The chart's room for the price scale at the left, and at the right.
+constexpr int PlotLeft = 52;
+constexpr int PlotRight = 12;
+// The comparison's height when it is docked below the result tree.
+constexpr int DockedHeight = 300;
+
 // Why a shift has no price.
 QString gapNote(const ShiftComparison& s) {
   if (s.nothingFits()) return toQString(GapNothingFits);
@@ -161,15 +167,55 @@ void ShiftPriceChart::setSeason(const SeasonComparison& season, std::u16string_v
 QString ShiftPriceChart::barText(int index) const {
   if (index < 0 || index >= barCount()) return {};
   const Bar& bar = bars_[static_cast<std::size_t>(index)];
-  return bar.shift + QStringLiteral(": ") + (bar.price ? toQString(moneyText(*bar.price)) : bar.gapNote);
+  // The cheapest told in words, not only by its colour.
+  return bar.shift + QStringLiteral(": ") + (bar.price ? toQString(moneyText(*bar.price)) : bar.gapNote) +
+         (bar.cheapest ? QStringLiteral(" (") + toQString(CheapestMark) + QStringLiteral(")") : QString());
 }
 
-QSize ShiftPriceChart::sizeHint() const { return {520, 360}; }
+QSize ShiftPriceChart::sizeHint() const { return {std::max(520, readableWidth()), 360}; }
 QSize ShiftPriceChart::minimumSizeHint() const { return {240, 200}; }
+
+QFont ShiftPriceChart::labelFont() const {
+  QFont small = font();
+  small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1.5));
+  return small;
+}
+
+int ShiftPriceChart::widestLabel() const {
+  const QFontMetrics metrics(labelFont());
+  int widest = 0;
+  for (const Bar& bar : bars_) widest = std::max(widest, metrics.horizontalAdvance(bar.label));
+  return widest;
+}
+
+int ShiftPriceChart::readableWidth() const {
+  return PlotLeft + PlotRight + static_cast<int>(bars_.size()) * (widestLabel() + LabelGap);
+}
+
+int ShiftPriceChart::labelStep() const {
+  if (bars_.empty()) return 1;
+  // Every step-th label, the labels step slots apart: the least step whose
+  // room holds a label and its gap.
+  const int room = plotRect().width();
+  const int n = static_cast<int>(bars_.size());
+  const int needed = widestLabel() + LabelGap;
+  for (int step = 1; step < n; ++step) {
+    if (room * step / n >= needed) return step;
+  }
+  return n;
+}
+
+QRect ShiftPriceChart::dateLabelRect(int index) const {
+  if (index < 0 || index >= barCount() || index % labelStep() != 0) return {};
+  const QRect slot = slotRect(index);
+  const int width = widestLabel();
+  const int height = QFontMetrics(labelFont()).height();
+  return QRect(slot.center().x() - width / 2, plotRect().bottom() + 4, width, height);
+}
 
 QRect ShiftPriceChart::plotRect() const {
   // Room for the price scale at the left and the dates below.
-  return rect().adjusted(52, 24, -12, -44);
+  return rect().adjusted(PlotLeft, 24, -PlotRight, -44);
 }
 
 std::int64_t ShiftPriceChart::scaleStep() const {
@@ -253,18 +299,11 @@ void ShiftPriceChart::paintEvent(QPaintEvent*) {
   for (int i = 0; i < static_cast<int>(bars_.size()); ++i) {
     const Bar& bar = bars_[static_cast<std::size_t>(i)];
     const QRect slot = slotRect(i);
-    // The date under its place, turned when the places are narrow.
+    // The date under its place; where the places are too narrow, only
+    // every labelStep()-th.
     p.setPen(palette().color(QPalette::Text));
-    const QRect labelRect(slot.left(), plot.bottom() + 4, slot.width(), 16);
-    if (p.fontMetrics().horizontalAdvance(bar.label) + 2 <= slot.width()) {
-      p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, bar.label);
-    } else {
-      p.save();
-      p.translate(slot.center().x() + 4, plot.bottom() + 4);
-      p.rotate(-60);
-      p.drawText(QRect(-40, -12, 40, 16), Qt::AlignRight | Qt::AlignVCenter, bar.label);
-      p.restore();
-    }
+    const QRect labelRect = dateLabelRect(i);
+    if (!labelRect.isNull()) p.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, bar.label);
 
     const QRect barArea = barRect(i);
     if (barArea.isNull()) {
@@ -384,6 +423,11 @@ void ShiftComparisonWindow::hideEvent(QHideEvent* event) {
   if (!event->spontaneous()) emit hidden();
 }
 
+int ShiftComparisonWindow::readableWidth() const {
+  const QMargins margins = layout()->contentsMargins();
+  return margins.left() + table_->width() + layout()->spacing() + chart_->readableWidth() + margins.right();
+}
+
 int ShiftComparisonWindow::seasonRow(int tableRow) const {
   return sorted_.index(tableRow, 0).data(SeasonIndexRole).toInt();
 }
@@ -412,6 +456,9 @@ void ShiftComparisonWindow::setSeason(const SeasonComparison& season, std::u16st
         bold.setBold(true);
         item->setFont(bold);
         item->setBackground(CheapestRowColour);
+        // Told in words too, for assistive technology.
+        item->setData(item->text() + QStringLiteral(" (") + toQString(CheapestMark) + QStringLiteral(")"),
+                      Qt::AccessibleTextRole);
       } else if (!s.lowestPrice) {
         item->setForeground(GapColour);
       }
@@ -433,15 +480,15 @@ void ShiftComparisonWindow::setSeason(const SeasonComparison& season, std::u16st
 
 // ---------------------------------------------------------------- placement
 
-QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred, QSize minimum,
-                      const QRect& available) {
+std::optional<QRect> placeComparison(const QRect& mainFrame, QSize preferred, QSize minimum,
+                                     const QRect& available) {
   constexpr int Gap = 8;
   // The rooms around the main window, each with the corner the window keeps
   // next to it.
   struct Room {
     QRect area;
     bool alignRight;   // keeps to the area's right edge (left of the window)
-    bool alignBottom;  // keeps to the area's bottom edge (above the window or the tree)
+    bool alignBottom;  // keeps to the area's bottom edge (above the window)
   };
   const int top = available.top();
   const int bottom = available.bottom();
@@ -450,10 +497,10 @@ QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred
       {QRect(QPoint(available.left(), top), QPoint(mainFrame.left() - 1 - Gap, bottom)), true, false},
       {QRect(QPoint(available.left(), mainFrame.bottom() + 1 + Gap), available.bottomRight()), false, false},
       {QRect(available.topLeft(), QPoint(available.right(), mainFrame.top() - 1 - Gap)), false, true},
-      {QRect(available.topLeft(), QPoint(available.right(), tree.top() - 1 - Gap)), false, true},
   };
-  auto placeIn = [&](const Room& room) {
-    const QSize size = preferred.boundedTo(room.area.size());
+  for (const Room& room : rooms) {
+    if (room.area.width() < minimum.width() || room.area.height() < minimum.height()) continue;
+    const QSize size = preferred.expandedTo(minimum).boundedTo(room.area.size());
     // Level with the main window (its top, or its left edge), moved into
     // the room as far as needed.
     int x = room.alignRight ? room.area.right() - size.width() + 1 : std::max(room.area.left(), mainFrame.left());
@@ -461,30 +508,23 @@ QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred
     x = std::clamp(x, room.area.left(), std::max(room.area.left(), room.area.right() - size.width() + 1));
     y = std::clamp(y, room.area.top(), std::max(room.area.top(), room.area.bottom() - size.height() + 1));
     return QRect(QPoint(x, y), size);
-  };
-  const Room* largest = nullptr;
-  for (const Room& room : rooms) {
-    if (room.area.width() >= minimum.width() && room.area.height() >= minimum.height()) return placeIn(room);
-    if (room.area.isValid() && (!largest || static_cast<qint64>(room.area.width()) * room.area.height() >
-                                                static_cast<qint64>(largest->area.width()) * largest->area.height())) {
-      largest = &room;
-    }
   }
-  return largest ? placeIn(*largest) : QRect(available.topLeft(), preferred.boundedTo(available.size()));
+  return std::nullopt;
 }
 
-void placeBesideMainWindow(const MainWindow& main, QWidget& window) {
+bool placeBesideMainWindow(const MainWindow& main, QWidget& window) {
   const QRect frame = main.frameGeometry();
   const QMargins margins(main.geometry().left() - frame.left(), main.geometry().top() - frame.top(),
                          frame.right() - main.geometry().right(), frame.bottom() - main.geometry().bottom());
   const QScreen* screen = main.screen();
   const QRect available = screen ? screen->availableGeometry() : frame;
-  const QRect tree(main.treeOffers->mapToGlobal(QPoint(0, 0)), main.treeOffers->size());
   const QSize outer = window.size().grownBy(margins);
   const QSize least = window.minimumSizeHint().expandedTo(QSize(320, 200)).grownBy(margins);
-  const QRect place = placeComparison(frame, tree, outer, least, available);
-  window.resize(place.size().shrunkBy(margins).expandedTo(window.minimumSizeHint()));
-  window.move(place.topLeft());
+  const std::optional<QRect> place = placeComparison(frame, outer, least, available);
+  if (!place) return false;
+  window.resize(place->size().shrunkBy(margins).expandedTo(window.minimumSizeHint()));
+  window.move(place->topLeft());
+  return true;
 }
 
 void addComparisonKeys(QWidget& window, const QKeySequence& key, QObject* context,
@@ -507,14 +547,12 @@ void showComparison(QWidget& window, QWidget& focus) {
 ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceList& list,
                                  const SelectionState& selection, const Availability& availability)
     : QObject(&loop), main_(window), loop_(loop), list_(list), selection_(selection), availability_(availability) {
-  // Free space above the logo: no control of the window lies there.
-  button_ = new QPushButton(toQString(CompareCaptionText), window.clientArea());
+  // In the window's button band, in the selectors' font.
+  button_ = new QPushButton(toQString(CompareCaptionText));
   button_->setObjectName(QStringLiteral("buttonCompare"));
-  button_->setGeometry(CompareButtonPlace);
-  QFont small = button_->font();
-  small.setPointSize(8);
-  button_->setFont(small);
+  button_->setFont(window.buttonTransport->font());
   button_->setAutoDefault(false);
+  window.addBandButton(button_);
   // Reached with Tab after the result tree, the last stop of the window.
   button_->setFocusPolicy(Qt::StrongFocus);
   QWidget::setTabOrder(window.treeOffers, button_);
@@ -527,7 +565,7 @@ ShiftComparer::ShiftComparer(MainWindow& window, EventLoop& loop, const PriceLis
 
   connect(&loop, &EventLoop::offersRecalculated, this, [this] { refresh(); });
   connect(&window, &MainWindow::closeRequested, this, [this] {
-    if (window_) window_->close();
+    if (window_) close();
   });
 }
 
@@ -535,10 +573,18 @@ ShiftComparisonWindow* ShiftComparer::comparisonWindow() {
   if (built_) return window_;
   built_ = true;
   window_ = new ShiftComparisonWindow(&main_);
-  addComparisonKeys(*window_, QKeySequence(Qt::CTRL | Qt::Key_U), this, [this] { toggle(); });
+  // Esc closes it, in its own window and docked (there while the keyboard
+  // is in it).
+  auto* closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+  closeKey->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(closeKey, &QShortcut::activated, this, &ShiftComparer::close);
+  // Ctrl+U in its own window; docked, the main window's shortcut serves.
+  toggleKey_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), window_);
+  connect(toggleKey_, &QShortcut::activated, this, &ShiftComparer::toggle);
   connect(window_, &ShiftComparisonWindow::shiftChosen, this, &ShiftComparer::choose);
   // Closed, it gives the keyboard back to the main window.
   connect(window_, &ShiftComparisonWindow::hidden, this, [this] {
+    if (layout_ == ComparisonLayout::Docked) return;
     if (main_.isVisible()) main_.activateWindow();
   });
   return window_;
@@ -553,17 +599,72 @@ ShiftComparer::~ShiftComparer() {
 void ShiftComparer::toggle() {
   if (!comparisonWindow()) return;
   if (window_->isVisible()) {
-    window_->close();
+    close();
+  } else {
+    show();
+  }
+}
+
+void ShiftComparer::show() {
+  update();
+  // Beside the main window where the screen has room for the readable
+  // chart; docked below the result tree otherwise; over the whole screen
+  // when the screen is smaller than the main window's smallest size. Its
+  // frame is taken to be as wide as the main window's.
+  const QRect frame = main_.frameGeometry();
+  const QMargins margins(main_.geometry().left() - frame.left(), main_.geometry().top() - frame.top(),
+                         frame.right() - main_.geometry().right(), frame.bottom() - main_.geometry().bottom());
+  const QScreen* screen = main_.screen();
+  const QRect available = screen ? screen->availableGeometry() : frame;
+  const QSize smallest = main_.clientArea()->minimumSize().grownBy(margins);
+  const QSize readable = QSize(window_->readableWidth(), window_->minimumSizeHint().height()).grownBy(margins);
+  const QSize preferred = window_->size().expandedTo(QSize(window_->readableWidth(), 0)).grownBy(margins);
+  const std::optional<QRect> place = placeComparison(frame, preferred, readable, available);
+  if (available.width() < smallest.width() || available.height() < smallest.height()) {
+    layout_ = ComparisonLayout::FullScreen;
+  } else {
+    layout_ = place ? ComparisonLayout::Beside : ComparisonLayout::Docked;
+  }
+  toggleKey_->setEnabled(layout_ != ComparisonLayout::Docked);
+  switch (layout_) {
+    case ComparisonLayout::Beside:
+      window_->setWindowState(Qt::WindowNoState);
+      window_->resize(place->size().shrunkBy(margins));
+      window_->move(place->topLeft());
+      window_->show();
+      break;
+    case ComparisonLayout::FullScreen:
+      window_->showFullScreen();
+      break;
+    case ComparisonLayout::Docked:
+      main_.setDocked(window_, DockedHeight);
+      break;
+  }
+  if (layout_ != ComparisonLayout::Docked) {
+    window_->raise();
+    // The comparison takes the keyboard: no key reaches the main window's
+    // selectors while it is active.
+    window_->activateWindow();
+  }
+  window_->table()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void ShiftComparer::close() {
+  if (!window_) return;
+  if (layout_ == ComparisonLayout::Docked) {
+    undock();
+    main_.treeOffers->setFocus();
     return;
   }
-  update();
-  if (!placed_) {
-    // Beside the main window where the screen has room, never over the
-    // result tree.
-    placed_ = true;
-    placeBesideMainWindow(main_, *window_);
-  }
-  showComparison(*window_, *window_->table());
+  window_->close();
+}
+
+void ShiftComparer::undock() {
+  if (main_.docked() != window_) return;
+  window_->hide();
+  main_.setDocked(nullptr, 0);
+  // A window of its own again, for the next time it opens.
+  window_->setParent(&main_, Qt::Window);
 }
 
 void ShiftComparer::refresh() {
@@ -572,7 +673,7 @@ void ShiftComparer::refresh() {
 }
 
 void ShiftComparer::update() {
-  season_ = compareShifts(list_, selection_, availability_);
+  season_ = compareShifts(list_, selection_, availability_, selectorText(*main_.comboMonth));
   window_->setSeason(season_, selection_.shift);
 }
 

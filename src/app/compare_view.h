@@ -30,8 +30,6 @@
 
 namespace kalkulo {
 
-// The button's place: above the logo, with room around it.
-inline const QRect CompareButtonPlace{52, 2, 143, 16};
 
 // The step between the marks of the chart's price scale for a highest price:
 // 1, 2, 2.5 or 5 times a power of ten, at most five steps up to the top.
@@ -56,6 +54,16 @@ class ShiftPriceChart : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+
+  // The readable width: every date label stands under its own shift,
+  // LabelGap pixels clear of the next (the widest label of the season counts
+  // for all). Narrower, the labels are thinned: only every labelStep()-th is
+  // written, so that the written ones keep that gap.
+  int readableWidth() const;
+  int labelStep() const;
+  // Where the date label of shift i is written; empty when it is thinned out.
+  QRect dateLabelRect(int index) const;
+  static constexpr int LabelGap = 6;
 
   // The top of the price scale (a whole number of steps) and its step.
   std::int64_t scaleTop() const;
@@ -92,6 +100,8 @@ class ShiftPriceChart : public QWidget {
     bool current = false;
   };
   QRect plotRect() const;
+  QFont labelFont() const;
+  int widestLabel() const;
 
   std::vector<Bar> bars_;
 };
@@ -110,6 +120,9 @@ class ShiftComparisonWindow : public QWidget {
   // The season row (index into the season's shifts) of a table row as it is
   // now sorted.
   int seasonRow(int tableRow) const;
+  // The narrowest width at which the chart is readable (its date labels all
+  // written apart) beside the table as it is now.
+  int readableWidth() const;
 
  signals:
   // A row activated or a bar clicked: the index of the shift in the season.
@@ -129,17 +142,24 @@ class ShiftComparisonWindow : public QWidget {
 
 // Where the comparison window goes, as an outer frame in screen
 // coordinates: beside the main window's frame (right, then left) where the
-// available area has room for at least minimum, otherwise below it,
-// otherwise above it, and otherwise in the room above the result tree (tree:
-// its place on the screen); never over the tree. Its size is preferred, or
-// as much as the room holds. When no room holds minimum, the largest room.
-QRect placeComparison(const QRect& mainFrame, const QRect& tree, QSize preferred, QSize minimum,
-                      const QRect& available);
+// available area has room for at least minimum (the readable size),
+// otherwise below it, otherwise above it; never over the main window. Its
+// size is preferred, or as much as the room holds. Nothing when no room
+// holds minimum (the comparison is then docked in the main window).
+std::optional<QRect> placeComparison(const QRect& mainFrame, QSize preferred, QSize minimum, const QRect& available);
+
+// How the comparison is shown: in a window of its own beside the main
+// window; docked below the result tree in the main window; or, on a screen
+// smaller than the main window's smallest size, over the whole screen
+// (Esc closes it).
+enum class ComparisonLayout { Beside, Docked, FullScreen };
 
 // Moves and sizes a comparison window (not yet shown) to its place by
-// placeComparison, from the main window's frame, its result tree and its
-// screen; the comparison's frame is taken to be as wide as the main window's.
-void placeBesideMainWindow(const MainWindow& main, QWidget& window);
+// placeComparison, from the main window's frame and its screen, at least
+// 320 by 200; the comparison's frame is taken to be as wide as the main
+// window's. False, and nothing moved, when no room beside the main window
+// holds it.
+bool placeBesideMainWindow(const MainWindow& main, QWidget& window);
 
 // The keys of a comparison window: Esc closes it, and key (the main
 // window's key that opens it) calls toggle.
@@ -151,8 +171,8 @@ void addComparisonKeys(QWidget& window, const QKeySequence& key, QObject* contex
 void showComparison(QWidget& window, QWidget& focus);
 
 // Wires the comparison into the main window: the button "Uporedi smene"
-// above the logo, the shortcut Ctrl+U, and the window. Owned by the event
-// loop (its parent); the button and window go with it.
+// in the window's button band, the shortcut Ctrl+U, and the window. Owned
+// by the event loop (its parent); the button and window go with it.
 class ShiftComparer : public QObject {
   Q_OBJECT
 
@@ -171,10 +191,15 @@ class ShiftComparer : public QObject {
   void toggle();
   // Works the comparison out again and shows it, when the window is open.
   void refresh();
+  // How it is shown now (or was last shown).
+  ComparisonLayout layout() const { return layout_; }
 
  private:
   void update();
   void choose(int index);
+  void show();
+  void close();
+  void undock();
 
   MainWindow& main_;
   EventLoop& loop_;
@@ -184,9 +209,10 @@ class ShiftComparer : public QObject {
   QPointer<QPushButton> button_;
   QPointer<QShortcut> shortcut_;
   QPointer<ShiftComparisonWindow> window_;
+  QPointer<QShortcut> toggleKey_;  // Ctrl+U in the comparison's own window
   SeasonComparison season_;
   bool built_ = false;
-  bool placed_ = false;
+  ComparisonLayout layout_ = ComparisonLayout::Beside;
 };
 
 }  // namespace kalkulo

@@ -82,14 +82,14 @@ EventLoop::EventLoop(MainWindow& window, const PriceList& list, SelectionState& 
   onControl(w.comboMonth, [this] { onChoice(Selector::Month, *window_.comboMonth); });
   onControl(w.comboShift, [this] { onChoice(Selector::Shift, *window_.comboShift); });
 
-  connect(w.buttonTransport, &QPushButton::clicked, this, [this] {
+  // The mode is the selection's; the button shows it (checked: by bus). A
+  // click and assistive technology's toggle both change the button's state;
+  // the program's own showing of the mode changes nothing.
+  connect(w.buttonTransport, &QPushButton::toggled, this, [this](bool byBus) {
+    if (byBus == selection_.byBus) return;
     arm(RecalcTimerId, RecalcDelayMs);
-    // The caption names the current mode.
-    const bool toBus = window_.buttonTransport->text() == toQString(OwnTransportCaption);
-    window_.buttonTransport->setText(toQString(toBus ? BusCaption : OwnTransportCaption));
-    selection_.byBus = toBus;
-    window_.frameDeparture->setVisible(toBus);
-    window_.comboDeparture->setVisible(toBus);
+    selection_.byBus = byBus;
+    window_.showTransport(selection_.byBus);
   });
 }
 
@@ -111,6 +111,9 @@ void EventLoop::enter() {
     banner_->show(availabilityBannerText(AvailabilityBanner::Checking));
     firstListingTimer_.start(timing_.firstListingWaitMs);
   }
+  // Offline nothing marks sold units: the tree area says so for the whole
+  // run.
+  if (!refreshAvailability_) banner_->show(availabilityBannerText(AvailabilityBanner::Offline));
 }
 
 EventLoop::~EventLoop() = default;

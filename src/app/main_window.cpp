@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,6 +32,12 @@ namespace {
 constexpr auto SettlingTick = std::chrono::milliseconds(100);
 constexpr int SettledTicks = 10;
 constexpr int UnframedTicks = 50;
+// Between the tree and a widget docked below it.
+constexpr int DockGap = 6;
+// Between two buttons of the button band.
+constexpr int ButtonBandSpacing = 8;
+// The room a remembered window needs above its client area, for a title bar.
+constexpr int TitleBarRoom = 24;
 
 template <typename W>
 W* place(QWidget* parent, const char* name, int x, int y, int w, int h, const QFont* font) {
@@ -183,8 +191,10 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   setWindowTitle(toQString(AppTitle));
   setWindowIcon(programIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(width, height);
+                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  // The given size is the default and the smallest one; the window grows.
+  setMinimumSize(width, height);
+  resize(width, height);
   // The screen that holds the wanted corner, or the primary one. The frame
   // is counted once it is known (showEvent, moveEvent).
   const QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
@@ -204,7 +214,9 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   scrollClient_->setGeometry(0, 0, width, height);
   client_ = new QWidget;
   client_->setObjectName(QStringLiteral("clientArea"));
-  client_->setFixedSize(width, height);
+  client_->setMinimumSize(width, height);
+  client_->resize(width, height);
+  scrollClient_->setWidgetResizable(true);
   scrollClient_->setWidget(client_);
   QWidget* const area = client_;
 
@@ -215,7 +227,11 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   buttonTransport = place<QPushButton>(area, "buttonTransport", 410, 40, 130, 30, controls);
   buttonTransport->setText(toQString(OwnTransportCaption));
   buttonTransport->setAutoDefault(false);
-  buttonTransport->setAccessibleDescription(toQString(TransportCaption));
+  // A toggle named by what it chooses; assistive technology reads its state
+  // (pressed: by bus) and the mode as its description.
+  buttonTransport->setCheckable(true);
+  buttonTransport->setAccessibleName(toQString(TransportCaption));
+  buttonTransport->setAccessibleDescription(toQString(OwnTransportCaption));
   comboResort = dropDownList(area, "comboResort", 600, 40, 130, 30, controls, ResortCaption);
   comboHouse = dropDownList(area, "comboHouse", 600, 110, 130, 30, controls, HouseCaption);
   comboMonth = dropDownList(area, "comboMonth", 790, 40, 130, 30, controls, MonthCaption);
@@ -278,30 +294,148 @@ MainWindow::MainWindow(const Fonts& fonts, int left, int top, int width, int hei
   textDisclaimer = place<QLabel>(area, "textDisclaimer", 650, 590, 320, 10, &fonts.note);
   textDisclaimer->setTextFormat(Qt::PlainText);
   textDisclaimer->setText(toQString(Disclaimer));
-  // At 6 pt the sentence is wider than the 320 pixels it is given, and from
-  // x 650 it would run past the window's right edge. It keeps its line at the
-  // bottom right but grows to the left as far as its text needs.
-  const int needed = textDisclaimer->fontMetrics().horizontalAdvance(textDisclaimer->text()) + 2;
-  if (needed > 320) {
-    const int right = std::min(650 + 320, width) - DisclaimerRightMargin;
-    textDisclaimer->setGeometry(right - needed, 590, needed, 10);
-  }
 
   // The status line in the captions' font at the bottom left, beside the
-  // disclaimer: the tree gives up the height that this font needs beyond the
-  // disclaimer's 10 pixels. An icon before the text marks a state that is
-  // not current.
+  // disclaimer; an icon before the text marks a state that is not current.
   const int statusHeight = std::max(10, QFontMetrics(fonts.captions).height());
-  const int statusTop = height - statusHeight;
-  if (treeOffers->geometry().bottom() >= statusTop) {
-    treeOffers->resize(treeOffers->width(), statusTop - treeOffers->y());
-  }
-  iconStatus = place<QLabel>(area, "iconStatus", StatusLeft, statusTop, statusHeight, statusHeight, none);
+  iconStatus = place<QLabel>(area, "iconStatus", StatusLeft, height - statusHeight, statusHeight, statusHeight, none);
   iconStatus->hide();
-  const int textLeft = StatusLeft + statusHeight + StatusIconGap;
-  textStatus = place<QLabel>(area, "textStatus", textLeft, statusTop,
-                             std::max(0, textDisclaimer->x() - StatusGap - textLeft), statusHeight, captions);
+  textStatus = place<QLabel>(area, "textStatus", StatusLeft + statusHeight + StatusIconGap, height - statusHeight, 0,
+                             statusHeight, captions);
   textStatus->setTextFormat(Qt::PlainText);
+  // The band of buttons above the tree, empty (and hidden) until a button
+  // is added; the buttons stand from the left.
+  buttonBand_ = new QWidget(area);
+  buttonBand_->setObjectName(QStringLiteral("bandButtons"));
+  auto* row = new QHBoxLayout(buttonBand_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(ButtonBandSpacing);
+  row->addStretch(1);
+  buttonBand_->hide();
+
+  client_->installEventFilter(this);
+  layoutClient();
+}
+
+void MainWindow::addBandButton(QPushButton* button) {
+  auto* row = static_cast<QHBoxLayout*>(buttonBand_->layout());
+  button->setParent(buttonBand_);
+  button->setMinimumHeight(SelectorHeight);
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  button->resize(button->sizeHint().expandedTo(QSize(0, SelectorHeight)));
+  row->insertWidget(row->count() - 1, button);
+  buttonBand_->show();
+  layoutClient();
+}
+
+void MainWindow::layoutClient() {
+  const int width = client_->width();
+  const int height = client_->height();
+  // The disclaimer keeps its line at the bottom right. At 6 pt the sentence
+  // is wider than the 320 pixels it is given at 650; it then grows to the
+  // left as far as its text needs.
+  const int needed = textDisclaimer->fontMetrics().horizontalAdvance(textDisclaimer->text()) + 2;
+  if (needed > 320) {
+    textDisclaimer->setGeometry(width - DisclaimerRightMargin - needed, height - 10, needed, 10);
+  } else {
+    textDisclaimer->setGeometry(width - 320, height - 10, 320, 10);
+  }
+  // The status line at the bottom left, as high as its font needs: the
+  // tree gives up what it needs beyond the disclaimer's 10 pixels.
+  const int statusHeight = textStatus->height();
+  const int statusTop = height - statusHeight;
+  iconStatus->move(StatusLeft, statusTop);
+  const int textLeft = StatusLeft + statusHeight + StatusIconGap;
+  textStatus->setGeometry(textLeft, statusTop, std::max(0, textDisclaimer->x() - StatusGap - textLeft), statusHeight);
+
+  // The tree's area: below the band, the whole width (10 pixels either
+  // side), down to the bottom line; a line at its top and a docked widget
+  // at its bottom take their part of it.
+  QRect area(10, 170, width - 20, std::min(height - 10, statusTop) - 170);
+  if (buttonBand_ && !buttonBand_->isHidden()) {
+    buttonBand_->setGeometry(area.x(), area.y(), area.width(), SelectorHeight);
+    area.setTop(area.top() + SelectorHeight + DockGap);
+  }
+  if (treeAreaLine_ && !treeAreaLine_->isHidden()) {
+    const int lineHeight = treeAreaLine_->sizeHint().height();
+    treeAreaLine_->setGeometry(area.x(), area.y(), area.width(), lineHeight);
+    area.setTop(area.top() + lineHeight);
+  }
+  if (docked_) {
+    const int dockHeight = std::clamp(dockedHeight_, 0, std::max(0, area.height() - MinimumTreeHeight - DockGap));
+    docked_->setGeometry(area.x(), area.bottom() + 1 - dockHeight, area.width(), dockHeight);
+    area.setBottom(area.bottom() - dockHeight - DockGap);
+  }
+  treeOffers->setGeometry(area);
+}
+
+void MainWindow::setTreeAreaLine(QWidget* line) {
+  treeAreaLine_ = line;
+  layoutClient();
+}
+
+void MainWindow::setDocked(QWidget* widget, int height) {
+  if (docked_ && docked_ != widget) docked_->hide();
+  docked_ = widget;
+  dockedHeight_ = widget ? height : 0;
+  // The window grows by as much as the screen has room for, downwards and
+  // then upwards, and gives that back when nothing is docked any more.
+  const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  if (widget && grownForDock_ == 0 && !maximised) {
+    const QScreen* screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : frameGeometry();
+    const int below = std::max(0, available.bottom() - frameGeometry().bottom());
+    const int above = std::max(0, frameGeometry().top() - available.top());
+    grownForDock_ = std::min(below + above, height + DockGap);
+    movedForDock_ = std::max(0, grownForDock_ - below);
+    if (grownForDock_ > 0) {
+      setGeometry(geometry().adjusted(0, -movedForDock_, 0, grownForDock_ - movedForDock_));
+    }
+  } else if (!widget && grownForDock_ > 0) {
+    const int grown = std::min(grownForDock_, this->height() - minimumHeight());
+    const int moved = std::min(movedForDock_, grown);
+    grownForDock_ = 0;
+    movedForDock_ = 0;
+    if (!maximised) setGeometry(geometry().adjusted(0, moved, 0, moved - grown));
+  }
+  if (widget) {
+    widget->setParent(client_);
+    widget->show();
+  }
+  layoutClient();
+}
+
+WindowGeometry MainWindow::geometryToRemember() const {
+  // Without the room it took for a docked widget.
+  const QRect normal = normalGeometry().adjusted(0, movedForDock_, 0, movedForDock_ - grownForDock_);
+  return WindowGeometry{normal, isMaximized()};
+}
+
+bool MainWindow::restore(const WindowGeometry& geometry) {
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+  if (!fitsScreens(geometry.normal, clientSize_, screens, TitleBarRoom)) return false;
+  setGeometry(geometry.normal);
+  if (geometry.maximised) setWindowState(windowState() | Qt::WindowMaximized);
+  return true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && event->type() == QEvent::Resize) layoutClient();
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::centreOnPointerScreen() {
+  const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  const QMargins frame = windowFrame();
+  const QSize outer = size().grownBy(frame);
+  const QPoint corner(available.x() + (available.width() - outer.width()) / 2,
+                      available.y() + (available.height() - outer.height()) / 2);
+  // A top-level window moves by its frame's corner.
+  move(placeOnScreen(corner, outer, available));
 }
 
 QPoint placeOnScreen(QPoint wanted, QSize outer, const QRect& available) {
@@ -319,13 +453,20 @@ void MainWindow::setInitialControlStates(SelectionState& selection) {
   comboAdults->setCurrentIndex(4);
   comboChildren6to12->setCurrentIndex(3);
   comboChildrenUnder6->setCurrentIndex(3);
-  buttonTransport->setText(toQString(OwnTransportCaption));
   selection.byBus = false;
-  frameDeparture->hide();
-  comboDeparture->hide();
+  showTransport(selection.byBus);
   const QPixmap logo = logoPixmap();
   imageLogo->setPixmap(logo);
   if (!logo.isNull()) imageLogo->resize(logo.size());
+}
+
+void MainWindow::showTransport(bool byBus) {
+  const QString mode = toQString(byBus ? BusCaption : OwnTransportCaption);
+  buttonTransport->setChecked(byBus);
+  buttonTransport->setText(mode);
+  buttonTransport->setAccessibleDescription(mode);
+  frameDeparture->setVisible(byBus);
+  comboDeparture->setVisible(byBus);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -372,12 +513,15 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::fitToScreen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   const QRect available = screen->availableGeometry();
   const QMargins frame = windowFrame();
   // A screen smaller than the window: the window as large as the screen
   // allows, its client area scrolling inside it.
-  const QSize size = clientSize_.boundedTo(available.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
-  if (size != this->size()) setFixedSize(size);
+  const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+  setMinimumSize(clientSize_.boundedTo(room));
+  const QSize size = this->size().boundedTo(room);
+  if (size != this->size()) resize(size);
   const QPoint corner = geometry().topLeft() - QPoint(frame.left(), frame.top());
   const QPoint at = placeOnScreen(corner, size.grownBy(frame), available);
   if (at != corner) setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size));

@@ -1,6 +1,9 @@
-// mainWindow: the program's only window with its 24 controls at fixed
-// positions, and a status line about the availability. Every control's
-// objectName is its name below.
+// mainWindow: the program's only window with its 24 controls, and a status
+// line about the availability. Every control's objectName is its name below.
+// The band of selectors keeps its place at the top left; when the window
+// grows, the result tree takes the room, with the status line and the
+// disclaimer along the bottom edge. 970 x 600 is the default and the
+// smallest size (a screen smaller than that scrolls the client area).
 #pragma once
 
 #include <QComboBox>
@@ -10,9 +13,11 @@
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/fonts.h"
+#include "app/window_geometry.h"
 #include "app/window_texts.h"
 #include "offers/offer_text.h"
 #include "pricelist/selection.h"
@@ -31,21 +36,29 @@ inline constexpr int StatusLeft = 10;
 inline constexpr int StatusGap = 10;  // between the status line and the disclaimer
 inline constexpr int StatusIconGap = 4;  // between the status line's icon and its text
 
-inline const QColor SoldTextColour{180, 180, 180};
+// Sold lines: grey, yet at least 4.5:1 against the tree's white.
+inline const QColor SoldTextColour{112, 112, 112};
+// The height of the selectors' room, which the buttons of the button band
+// share.
+inline constexpr int SelectorHeight = 30;
 
 
 class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // buildMainWindow: the window titled AppTitle at (left, top) with
-  // a fixed client area of width x height, and the controls in their order of
-  // creation. The caller shows it.
+  // buildMainWindow: the window titled AppTitle at (left, top) with a
+  // client area of width x height (also its smallest size), and the
+  // controls in their order of creation. The caller shows it.
   MainWindow(const Fonts& fonts, int left, int top, int width, int height);
 
   // The states the controls have before the price list is read; own
   // transport, so selection.byBus becomes false.
   void setInitialControlStates(SelectionState& selection);
+
+  // Shows the transport mode: the button (a toggle, pressed for the bus)
+  // with the mode's caption, and the departure place only for the bus.
+  void showTransport(bool byBus);
 
   QPushButton* buttonTransport;
   QComboBox* comboResort;
@@ -85,6 +98,34 @@ class MainWindow : public QWidget {
   QWidget* clientArea() const { return client_; }
   QScrollArea* scrollClient() const { return scrollClient_; }
 
+  // Puts the tree, the lines of the tree area, the status line and the
+  // disclaimer in their places for the client area's size. Runs by itself
+  // whenever the client area changes size.
+  void layoutClient();
+  // Adds a button to the band at the top of the tree's area (the
+  // comparisons), after those already there; the band shows once it holds
+  // a button. The button is as tall as the selectors.
+  void addBandButton(QPushButton* button);
+  QWidget* buttonBand() const { return buttonBand_; }
+
+  // A line at the top of the tree's area (the availability banner): while
+  // it is visible the tree gives up its height, so that it covers no offer.
+  void setTreeAreaLine(QWidget* line);
+  // A widget docked below the tree (the comparison), height pixels high
+  // (nullptr: none). The window grows to hold it where the screen has room
+  // (downwards, then upwards), and the tree gives up the rest; the tree
+  // keeps at least MinimumTreeHeight.
+  void setDocked(QWidget* widget, int height);
+  QWidget* docked() const { return docked_; }
+
+  // Where the window opens when nothing is remembered: centred on the
+  // screen that holds the pointer (the primary screen without one).
+  void centreOnPointerScreen();
+  // The place to remember, and a remembered place taken again: only where
+  // it fits the screens now (false, and nothing changed, otherwise).
+  WindowGeometry geometryToRemember() const;
+  bool restore(const WindowGeometry& geometry);
+
  signals:
   // The user closed the window; the event loop ends at once.
   void closeRequested();
@@ -101,6 +142,7 @@ class MainWindow : public QWidget {
 
  private:
   void fitToScreen();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The window manager's frame around the window (none while it has none).
   QMargins windowFrame() const;
   // While the window settles after it is first shown: once it has a
@@ -120,7 +162,17 @@ class MainWindow : public QWidget {
   QScrollArea* scrollClient_ = nullptr;
   QWidget* client_ = nullptr;
   bool placed_ = false;
+  QWidget* buttonBand_ = nullptr;
+  QPointer<QWidget> treeAreaLine_;
+  QPointer<QWidget> docked_;
+  int dockedHeight_ = 0;
+  int grownForDock_ = 0;  // how much the window grew to hold the docked widget
+  int movedForDock_ = 0;  // how far up it moved for that
 };
+
+// The result tree keeps at least this height when a widget is docked below
+// it.
+inline constexpr int MinimumTreeHeight = 120;
 
 // Where a window of the given outer size goes: at wanted when it fits the
 // available screen area, otherwise moved as little as needed to lie inside

@@ -416,6 +416,8 @@ std::u16string_view availabilityBannerText(AvailabilityBanner banner) {
       return AvailabilityNotCheckedBanner;
     case AvailabilityBanner::CouldNotCheck:
       return AvailabilityCouldNotCheckBanner;
+    case AvailabilityBanner::Offline:
+      return AvailabilityOfflineBanner;
   }
   return {};
 }

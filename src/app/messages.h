@@ -114,7 +114,7 @@ std::u16string availabilityStatusText(const AvailabilityStatus& status, const QD
 // The line in the tree area while the availability is not known: the first
 // listing waits for the first refresh; then the offers are listed under the
 // line until a refresh reads the availability.
-enum class AvailabilityBanner { Checking, NotChecked, CouldNotCheck };
+enum class AvailabilityBanner { Checking, NotChecked, CouldNotCheck, Offline };
 std::u16string_view availabilityBannerText(AvailabilityBanner banner);
 
 enum class MessageKind {

@@ -1,6 +1,7 @@
 #include "app/offer_view.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/file_details.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/offer_tree.h"
@@ -62,9 +64,10 @@ TreeState captureState(QTreeWidget& tree) {
 }  // namespace
 
 OfferView::OfferView(QTreeWidget& tree, QWidget& window) : QObject(&window), tree_(tree), window_(window) {
-  // The texts fill the width, or more: a line wider than the view is never
-  // cut, the tree scrolls sideways instead. Each line's own price stands
-  // right-aligned after the texts.
+  // The texts fill the width beside the price column, which stays in view
+  // at the right whatever the lines' width: a line wider than its room ends
+  // in "…" and is whole in its tooltip (and in every copy and sheet). Each
+  // line's own price stands right-aligned after the texts.
   tree_.setColumnCount(2);
   tree_.setHeaderLabels({toQString(OfferColumnName), toQString(PriceColumnName)});
   QHeaderView* header = tree_.header();
@@ -72,9 +75,8 @@ OfferView::OfferView(QTreeWidget& tree, QWidget& window) : QObject(&window), tre
   header->setSectionResizeMode(0, QHeaderView::Fixed);
   header->setSectionResizeMode(PriceColumn, QHeaderView::Fixed);
   header->resizeSection(PriceColumn, PriceColumnWidth);
-  tree_.setTextElideMode(Qt::ElideNone);
-  tree_.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  tree_.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  tree_.setTextElideMode(Qt::ElideRight);
+  tree_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The view's width changes when the vertical scroll bar comes or goes.
   viewport_ = tree_.viewport();
   viewport_->installEventFilter(this);
@@ -103,6 +105,9 @@ OfferView::OfferView(QTreeWidget& tree, QWidget& window) : QObject(&window), tre
   menuKey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
   menuKey->setShortcutContext(Qt::WidgetShortcut);
   tree_.addAction(menuKey);
+  // The window system also turns the Menu key into a context menu event
+  // (at the tree's centre); the key's own action above opens the one menu.
+  tree_.installEventFilter(this);
   connect(menuKey, &QAction::triggered, this, [this] { openContextMenu(std::nullopt); });
 
   saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -135,15 +140,12 @@ int OfferView::show(OfferListing listing, const SelectionState& selection, const
   std::size_t lastOffer = static_cast<std::size_t>(-1);
   int line = 0;
   const bool listsOffers = !listing_.nothingFits();
-  const QFontMetrics metrics(tree_.font());
-  widest_ = 0;
   drawOffers(tree_, items, [&](QTreeWidgetItem& item, std::size_t index) {
     const OfferItem& offerItem = items[index];
     // The whole line is its tooltip, wherever the pointer rests on it.
     const QString text = item.text(0);
     item.setToolTip(0, text);
     item.setToolTip(PriceColumn, text);
-    widest_ = std::max(widest_, tree_.indentation() * (offerItem.depth + 1) + metrics.horizontalAdvance(text));
     if (!listsOffers) return;
     const Offer& offer = listing_.offers[offerItem.offer];
     line = offerItem.offer == lastOffer ? line + 1 : 0;
@@ -175,17 +177,18 @@ int OfferView::show(OfferListing listing, const SelectionState& selection, const
 }
 
 void OfferView::fitColumns() {
-  // The text column is as wide as the view leaves beside the price, or as its
-  // widest line needs (with the item's margins) when that is more.
-  const int margins = 2 * (tree_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree_) + 1) + 8;
-  const int room = tree_.viewport()->width() - PriceColumnWidth;
-  tree_.header()->resizeSection(0, std::max(room, widest_ + margins));
+  // The text column is as wide as the view leaves beside the price.
+  tree_.header()->resizeSection(0, std::max(0, tree_.viewport()->width() - PriceColumnWidth));
 }
 
 bool OfferView::eventFilter(QObject* watched, QEvent* event) {
   // The filter also sees the events of the tree's own destruction, when the
   // tree can no longer be asked for its viewport: compare the kept pointer.
   if (event->type() == QEvent::Resize && watched == viewport_) fitColumns();
+  if (event->type() == QEvent::ContextMenu && watched == &tree_ &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    return true;
+  }
   return QObject::eventFilter(watched, event);
 }
 
@@ -243,6 +246,7 @@ void OfferView::saveSheet() {
   const OfferSheet content = sheet();
   QFileDialog dialog(&window_, toQString(SaveDialogTitle));
   dialog.setObjectName(QStringLiteral("saveOfferDialog"));
+  speakSerbianLatin(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(toQString(PdfFilter));

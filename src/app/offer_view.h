@@ -1,6 +1,7 @@
 // The result tree as the agent's tool: the listed offers with each line's
 // own price in a second column (a unit's price, a discount's final price),
-// every line whole (the tree scrolls sideways, the full line is its tooltip); which nodes were open, the current item
+// always in view at the right (a longer line ends in "…", the full line is
+// its tooltip); which nodes were open, the current item
 // and the scroll position kept across recalculations; copying an offer or
 // the whole listing, printing the offer sheet and saving it as a PDF, from
 // the context menu and by shortcut.
@@ -71,7 +72,7 @@ class OfferView : public QObject {
   // The menu at a point of the viewport, or from the keyboard at the
   // current line.
   void openContextMenu(std::optional<QPoint> position);
-  // The text column as wide as the view allows or its widest line needs.
+  // The text column as wide as the view leaves beside the price.
   void fitColumns();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -82,7 +83,6 @@ class OfferView : public QObject {
   std::u16string webHost_;
   QString saveFolder_;  // where the save dialog opens; the last folder saved into
   QWidget* viewport_ = nullptr;  // the tree's viewport, watched for its resizes
-  int widest_ = 0;      // the widest line's indent and text, in pixels
 };
 
 }  // namespace kalkulo

@@ -185,21 +185,18 @@ HouseComparer::HouseComparer(MainWindow& window, EventLoop& loop, QPushButton& b
     : QObject(&loop),
       main_(window),
       loop_(loop),
-      beside_(&beside),
       list_(list),
       selection_(selection),
       availability_(availability) {
-  button_ = new QPushButton(toQString(ResortCompareCaption), window.clientArea());
+  button_ = new QPushButton(toQString(ResortCompareCaption));
   button_->setObjectName(QStringLiteral("buttonResortTable"));
   button_->setFont(beside.font());
   button_->setAutoDefault(false);
   // Reached with Tab right after "Uporedi smene".
   button_->setFocusPolicy(Qt::StrongFocus);
-  QWidget::setTabOrder(&beside, button_);
   button_->setToolTip(ResortTableKey.toString(QKeySequence::NativeText));
-  placeButton();
-  button_->show();
-  beside.installEventFilter(this);
+  window.addBandButton(button_);
+  QWidget::setTabOrder(&beside, button_);
   connect(button_, &QPushButton::clicked, this, &HouseComparer::toggle);
 
   shortcut_ = new QShortcut(ResortTableKey, &window);
@@ -212,40 +209,9 @@ HouseComparer::HouseComparer(MainWindow& window, EventLoop& loop, QPushButton& b
 }
 
 HouseComparer::~HouseComparer() {
-  if (beside_) beside_->removeEventFilter(this);
   delete window_.data();
   delete shortcut_.data();
   delete button_.data();
-}
-
-bool HouseComparer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == beside_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeButton();
-  return QObject::eventFilter(watched, event);
-}
-
-// Right of "Uporedi smene", level with it and at least as tall as it and
-// the party's selectors. Where the room before the party's frames is too
-// narrow for both, they share it, from the logo's left edge, in two equal
-// halves as tall as that, above the logo.
-void HouseComparer::placeButton() {
-  if (!beside_ || !button_) return;
-  constexpr int Gap = 6;
-  const QRect anchor = beside_->geometry();
-  const int height = std::max(anchor.height(), main_.comboAdults->height());
-  const int limit = main_.frameAdults->x() - Gap;  // the last column the button may take
-  const int wanted = button_->sizeHint().width();
-  const int x = anchor.right() + 1 + Gap;
-  if (x + wanted - 1 <= limit) {
-    button_->setGeometry(x, anchor.top(), wanted, height);
-    return;
-  }
-  // Both as tall, and above the logo.
-  const int left = std::min(anchor.left(), main_.imageLogo->x());
-  const int half = (limit - left + 1 - Gap) / 2;
-  const int top = std::max(0, std::min(anchor.top(), main_.imageLogo->y() - height));
-  const QRect shared(left, top, half, height);
-  if (anchor != shared) beside_->setGeometry(shared);
-  button_->setGeometry(shared.right() + 1 + Gap, top, limit - shared.right() - Gap, height);
 }
 
 ResortTableWindow* HouseComparer::tableWindow() {
@@ -270,12 +236,16 @@ void HouseComparer::toggle() {
   update();
   if (!placed_) {
     // As large as the whole table where the screen has room, beside the
-    // main window, never over the result tree.
+    // main window; where no room beside it holds the table, over the whole
+    // screen (Esc closes it), never over part of the main window.
     placed_ = true;
     const QScreen* screen = main_.screen();
     const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(950, 600);
     window_->resize(window_->wholeTableSize().boundedTo(room).expandedTo(QSize(320, 200)));
-    placeBesideMainWindow(main_, *window_);
+    fullScreen_ = !placeBesideMainWindow(main_, *window_);
+  }
+  if (fullScreen_) {
+    window_->showFullScreen();
   }
   showComparison(*window_, *window_->table());
 }
@@ -286,7 +256,7 @@ void HouseComparer::refresh() {
 }
 
 void HouseComparer::update() {
-  resort_ = compareHouses(list_, selection_, availability_);
+  resort_ = compareHouses(list_, selection_, availability_, selectorText(*main_.comboMonth));
   window_->setResort(resort_, selection_.house, selection_.shift);
 }
 

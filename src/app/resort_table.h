@@ -64,7 +64,8 @@ class ResortTableWindow : public QWidget {
 };
 
 // Wires the resort table into the main window: the button "Uporedi kuće"
-// beside "Uporedi smene", the shortcut and the window. Owned by the event
+// in the window's button band after "Uporedi smene", the shortcut and the
+// window. Owned by the event
 // loop (its parent); the button and window go with it.
 class HouseComparer : public QObject {
   Q_OBJECT
@@ -85,17 +86,12 @@ class HouseComparer : public QObject {
   // Works the table out again and shows it, when the window is open.
   void refresh();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  void placeButton();
   void update();
   void choose(int house, int shift);
 
   MainWindow& main_;
   EventLoop& loop_;
-  QPointer<QPushButton> beside_;
   const PriceList& list_;
   const SelectionState& selection_;
   const Availability& availability_;
@@ -105,6 +101,7 @@ class HouseComparer : public QObject {
   ResortComparison resort_;
   bool built_ = false;
   bool placed_ = false;
+  bool fullScreen_ = false;
 };
 
 }  // namespace kalkulo

@@ -318,6 +318,14 @@ void Startup::buildWindow() {
   window_ = std::make_unique<MainWindow>(fonts_, WindowLeft, WindowTop, ClientWidth, ClientHeight);
   window_->setInitialControlStates(selection_);
   window_->offerView->setWebHost(utf8ToUtf16(settings_->webHost));
+  // Where the user left it, when that fits the screens now; centred on the
+  // pointer's screen otherwise. Remembered when it is closed.
+  const std::filesystem::path geometryFile = directory_ / WindowGeometryFileName;
+  const std::optional<WindowGeometry> remembered = loadWindowGeometry(geometryFile);
+  if (!remembered || !window_->restore(*remembered)) window_->centreOnPointerScreen();
+  QObject::connect(window_.get(), &MainWindow::closeRequested, window_.get(), [this, geometryFile] {
+    if (window_->isVisible()) saveWindowGeometry(geometryFile, window_->geometryToRemember());
+  });
   QObject::connect(window_.get(), &MainWindow::closeRequested, jobs_.get(), &BackgroundJobs::cancel);
   QObject::connect(window_.get(), &MainWindow::closeRequested, refreshJobs_.get(), &BackgroundJobs::cancel);
 }

@@ -36,6 +36,8 @@ inline constexpr std::u16string_view CompareChartName = u"Najni\u017Ea cena po s
 inline constexpr std::u16string_view GapNothingFits = u"nema sme\u0161taja";
 inline constexpr std::u16string_view GapAllSold = u"sve prodato";
 inline constexpr std::u16string_view GapNoPrice = u"bez cene";
+// The cheapest shift, for assistive technology (beside its colour and weight).
+inline constexpr std::u16string_view CheapestMark = u"najni\u017Ea cena";
 
 // The status line about the availability (states of availability/status.h).
 inline constexpr std::u16string_view AvailabilityOfflineText = u"Rad bez veze sa serverom: raspoloživost se ne prikazuje";
@@ -53,6 +55,7 @@ inline constexpr std::u16string_view AvailabilityNotCheckedBanner =
     u"Raspoloživost još nije proverena: prodate jedinice nisu označene.";
 inline constexpr std::u16string_view AvailabilityCouldNotCheckBanner =
     u"Raspoloživost nije mogla da se proveri: prodate jedinice nisu označene.";
+inline constexpr std::u16string_view AvailabilityOfflineBanner = u"Rad bez veze sa serverom: prodate jedinice nisu ozna\u010Dene.";
 
 // "Uporedi kuće": the resort's houses by shifts. A cell without a price
 // says why in the words of the shift comparison's gaps.

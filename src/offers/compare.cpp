@@ -43,21 +43,26 @@ ShiftComparison compareOne(const OfferListing& listing) {
 // The shifts the month and shift selectors list for resort and house, each
 // with the month it is listed under: months as the month selector lists
 // them, and in each the shifts its shift selector lists. A shift that
-// touches two months is listed once, under the first.
+// touches two months is listed once, under the first, or under chosenMonth
+// when that is one of them.
 struct SeasonShifts {
   std::vector<std::u16string> months;
   std::vector<std::u16string> shifts;
 };
 
-SeasonShifts seasonShifts(const PriceList& list, std::u16string_view resort, std::u16string_view house) {
+SeasonShifts seasonShifts(const PriceList& list, std::u16string_view resort, std::u16string_view house,
+                          std::u16string_view chosenMonth) {
   SeasonShifts season;
   std::vector<std::u16string>& months = season.months;
   std::vector<std::u16string>& shifts = season.shifts;
   for (const std::u16string& month : monthSelector(list).items) {
     for (std::u16string& shift : shiftSelector(list, month, resort, house).items) {
-      if (std::find(shifts.begin(), shifts.end(), shift) == shifts.end()) {
+      const auto seen = std::find(shifts.begin(), shifts.end(), shift);
+      if (seen == shifts.end()) {
         months.push_back(month);
         shifts.push_back(std::move(shift));
+      } else if (!chosenMonth.empty() && month == chosenMonth) {
+        months[static_cast<std::size_t>(seen - shifts.begin())] = month;
       }
     }
   }
@@ -67,8 +72,8 @@ SeasonShifts seasonShifts(const PriceList& list, std::u16string_view resort, std
 }  // namespace
 
 SeasonComparison compareShifts(const PriceList& list, const SelectionState& selection,
-                               const Availability& availability) {
-  auto [months, shifts] = seasonShifts(list, selection.resort, selection.house);
+                               const Availability& availability, std::u16string_view chosenMonth) {
+  auto [months, shifts] = seasonShifts(list, selection.resort, selection.house, chosenMonth);
   std::vector<OfferListing> listings = listOffersOfShifts(list, selection, shifts, availability);
   SeasonComparison season;
   season.shifts.reserve(shifts.size());
@@ -86,10 +91,10 @@ SeasonComparison compareShifts(const PriceList& list, const SelectionState& sele
 }
 
 ResortComparison compareHouses(const PriceList& list, const SelectionState& selection,
-                               const Availability& availability) {
+                               const Availability& availability, std::u16string_view chosenMonth) {
   SelectionState wholeResort = selection;
   wholeResort.house = AllHousesItem;
-  auto [months, shifts] = seasonShifts(list, selection.resort, AllHousesItem);
+  auto [months, shifts] = seasonShifts(list, selection.resort, AllHousesItem, chosenMonth);
   std::vector<OfferListing> listings = listOffersOfShifts(list, wholeResort, shifts, availability);
 
   ResortComparison resort;

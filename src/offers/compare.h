@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "availability/availability.h"
@@ -37,7 +38,8 @@ struct SeasonComparison {
   // In the order in which the month and shift selectors list them: months as
   // the month selector lists them, and in each the shifts its shift selector
   // lists for the resort and house. A shift that touches two months is listed
-  // once, under the first.
+  // once, under the first (its month is the chosen month when that is one
+  // of the two, see compareShifts).
   std::vector<ShiftComparison> shifts;
   // The shift with the lowest price (the first on a tie); none when no shift
   // has one.
@@ -52,8 +54,11 @@ struct SeasonComparison {
 };
 
 // selection.shift is not read: every shift of the season is listed in turn.
+// chosenMonth is the month selector's choice in the window (empty: none): a
+// shift listed under it and under another month names it as its month, as
+// the window then lists it.
 SeasonComparison compareShifts(const PriceList& list, const SelectionState& selection,
-                               const Availability& availability);
+                               const Availability& availability, std::u16string_view chosenMonth = {});
 
 // One house of the resort over the season: a cell per shift of the resort's
 // season, in the order of ResortComparison::shifts. A shift the house does
@@ -84,8 +89,9 @@ struct ResortComparison {
 };
 
 // selection.house and selection.shift are not read: the resort's houses and
-// shifts are listed in one walk of the table.
+// shifts are listed in one walk of the table. chosenMonth as for
+// compareShifts.
 ResortComparison compareHouses(const PriceList& list, const SelectionState& selection,
-                               const Availability& availability);
+                               const Availability& availability, std::u16string_view chosenMonth = {});
 
 }  // namespace kalkulo

@@ -40,7 +40,8 @@ TEST(AccessibilityTest, AssistiveTechnologyReadsEveryControlByItsName) {
                            "combo box Letovalište", "combo box Kuća", "combo box Mesec", "combo box Smena",
                            "tree Ponude", "columns Ponuda, Cena", "logo Veluna", "button Uporedi smene",
                            "chart Najniža cena po smeni", "table Smene i najniže cene",
-                           "bars with their shift and price"}) {
+                           "bars with their shift and price", "cheapest bar told in words", "toggle Vid prevoza",
+                           "transport Sopstveni, not pressed", "transport Autobusom, pressed"}) {
     EXPECT_NE(output.find(std::string("ok ") + name), std::string::npos) << name << "\n" << output;
   }
   EXPECT_NE(output.find("done\n"), std::string::npos) << output;

@@ -52,6 +52,15 @@ def wait_for(app, predicate, seconds=20):
     return None
 
 
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("Press", "press", "click", "Toggle", "toggle"):
+            action.doAction(i)
+            return
+    action.doAction(0)
+
+
 def report(ok, what):
     print(("ok " if ok else "missing ") + what, flush=True)
     return ok
@@ -86,16 +95,32 @@ def main():
         good &= report(columns == ["Ponuda", "Cena"], "columns Ponuda, Cena (" + ", ".join(columns) + ")")
     good &= report(any(n.name == "Veluna" for n in all_nodes), "logo Veluna")
 
+    # The transport button: a toggle named by what it chooses, its state
+    # (checked: by bus) and the mode (its description) read out.
+    toggles = [n for n in all_nodes if n.name == "Vid prevoza"
+               and n.getRole() in (pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX)]
+    good &= report(bool(toggles), "toggle Vid prevoza")
+    if toggles:
+        toggle = toggles[0]
+
+        def mode():
+            states = toggle.getState()
+            checked = states.contains(pyatspi.STATE_CHECKED) or states.contains(pyatspi.STATE_PRESSED)
+            return toggle.description, checked
+
+        print("transport: %s, %s" % (toggle.getRoleName(), mode()), flush=True)
+        good &= report(mode() == ("Sopstveni", False), "transport Sopstveni, not pressed")
+        press(toggle)
+        deadline = time.time() + 20
+        while time.time() < deadline and mode() != ("Autobusom", True):
+            time.sleep(0.2)
+        good &= report(mode() == ("Autobusom", True), "transport Autobusom, pressed")
+        press(toggle)
+
     buttons = named(all_nodes, pyatspi.ROLE_PUSH_BUTTON, "Uporedi smene")
     good &= report(bool(buttons), "button Uporedi smene")
     if buttons:
-        action = buttons[0].queryAction()
-        for i in range(action.nActions):
-            if action.getName(i) in ("Press", "press", "click"):
-                action.doAction(i)
-                break
-        else:
-            action.doAction(0)
+        press(buttons[0])
         charts = wait_for(app, lambda all_nodes: [n for n in all_nodes if n.name == "Najniža cena po smeni"])
         good &= report(bool(charts), "chart Najniža cena po smeni")
         all_nodes = nodes(app)
@@ -105,6 +130,7 @@ def main():
             priced = [b for b in bars if b[:11].count(".") == 2 and b.endswith("€")]
             print("bars: " + "; ".join(bars), flush=True)
             good &= report(len(bars) > 0 and len(priced) > 0, "bars with their shift and price")
+            good &= report(any(b.endswith("(najniža cena)") for b in bars), "cheapest bar told in words")
     print("done", flush=True)
     return 0 if good else 1
 

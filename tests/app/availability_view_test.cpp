@@ -216,9 +216,9 @@ TEST_F(FirstListingTest, PastTheWaitOffersAreListedUnderTheLineUntilTheRefreshRe
   EXPECT_EQ(soldLines(*w().treeOffers), 1);
 }
 
-// Offline there is no refresh to wait for: the offers come at once, without
-// the line.
-TEST(FirstListingOffline, ListsAtOnceWithoutTheLine) {
+// Offline there is no refresh to wait for: the offers come at once, under
+// the line that says that sold units are not marked.
+TEST(FirstListingOffline, ListsAtOnceUnderTheOfflineLine) {
   const PriceList list = apptest::samplePriceList();
   FilledWindow filled(list);
   Availability availability;
@@ -226,7 +226,14 @@ TEST(FirstListingOffline, ListsAtOnceWithoutTheLine) {
   loop.enter();
   EXPECT_FALSE(loop.waitingForAvailability());
   ASSERT_TRUE(QTest::qWaitFor([&] { return loop.recalculationCount() == 1; }, 2000));
-  EXPECT_FALSE(loop.banner().isShown());
+  ASSERT_TRUE(loop.banner().isShown());
+  EXPECT_EQ(q16(loop.banner().label().text()), u"Rad bez veze sa serverom: prodate jedinice nisu označene.");
+  // In the tree's area, above the tree, covering none of it.
+  const QRect banner = loop.banner().label().geometry();
+  const QRect tree = filled.window->treeOffers->geometry();
+  EXPECT_EQ(tree.top(), banner.bottom() + 1);
+  EXPECT_EQ(banner.left(), tree.left());
+  EXPECT_EQ(banner.width(), tree.width());
 }
 
 // End to end: the program against the real server, the refresh period

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/compare_view.h"
 #include "app/event_loop.h"
 #include "app_support.h"
@@ -87,17 +89,24 @@ class CompareViewTest : public ::testing::Test {
   ShiftComparer* comparer = nullptr;  // owned by the loop
 };
 
-TEST_F(CompareViewTest, ButtonInFreeSpaceOpensAndClosesTheComparison) {
+TEST_F(CompareViewTest, ButtonInTheBandAboveTheTreeOpensAndClosesTheComparison) {
   QPushButton* button = comparer->button();
   EXPECT_EQ(button->text(), QStringLiteral("Uporedi smene"));
   EXPECT_TRUE(button->isVisible());
-  // It covers none of the window's controls and stays inside the window,
-  // with room around it.
-  EXPECT_TRUE(w().clientArea()->rect().contains(button->geometry()));
+  // In the band above the tree, as tall as the selectors and in their
+  // font; the band covers none of the window's controls and stays inside
+  // the window.
+  QWidget* band = w().buttonBand();
+  EXPECT_EQ(button->parentWidget(), band);
+  EXPECT_GE(button->height(), w().comboShift->height());
+  EXPECT_EQ(button->font(), w().comboShift->font());
+  EXPECT_TRUE(band->rect().contains(button->geometry()));
+  EXPECT_TRUE(w().clientArea()->rect().contains(band->geometry()));
+  EXPECT_GE(band->y(), w().frameGroupPeriod->geometry().bottom() + 1);
   for (QObject* child : w().clientArea()->children()) {
     auto* control = qobject_cast<QWidget*>(child);
-    if (control == nullptr || control == button || control->isWindow()) continue;
-    EXPECT_FALSE(control->geometry().intersects(button->geometry().adjusted(-2, -2, 2, 2)))
+    if (control == nullptr || control == band || control->isWindow() || control->isHidden()) continue;
+    EXPECT_FALSE(control->geometry().intersects(band->geometry().adjusted(-2, -2, 2, 2)))
         << control->objectName().toStdString();
   }
   EXPECT_FALSE(comparer->comparisonWindow()->isVisible());
@@ -219,18 +228,24 @@ TEST_F(CompareViewTest, FollowsThePartyTransportAndHouseWhileOpen) {
 }
 
 TEST_F(CompareViewTest, OpensBesideTheMainWindowAndTakesTheKeyboard) {
+  // At the screen's left edge the main window leaves room for the readable
+  // comparison at its right.
+  w().move(0, 100);
   w().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
   ShiftComparisonWindow* comparison = comparer->comparisonWindow();
   QTest::keyClick(&w(), Qt::Key_U, Qt::ControlModifier);
   ASSERT_TRUE(comparison->isVisible());
+  EXPECT_EQ(comparer->layout(), ComparisonLayout::Beside);
+  EXPECT_GE(comparison->width(), comparison->readableWidth());
+  ShiftPriceChart* chart = comparison->chart();
+  EXPECT_EQ(chart->labelStep(), 1);
   // Its own window, beside the main window, clear of the result tree.
   EXPECT_TRUE(comparison->isWindow());
   EXPECT_EQ(comparison->windowType(), Qt::Window);
   const QRect tree(w().treeOffers->mapToGlobal(QPoint(0, 0)), w().treeOffers->size());
   EXPECT_FALSE(comparison->frameGeometry().intersects(tree));
   EXPECT_FALSE(comparison->frameGeometry().intersects(w().frameGeometry()));
-  EXPECT_GT(comparison->frameGeometry().left(), w().frameGeometry().right());
   EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(comparison->frameGeometry()));
 
   // It takes the keyboard: a key goes to it, never to the main window's
@@ -260,6 +275,81 @@ TEST_F(CompareViewTest, OpensBesideTheMainWindowAndTakesTheKeyboard) {
   QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_U, Qt::ControlModifier);
   EXPECT_FALSE(comparison->isVisible());
   EXPECT_EQ(w().comboAdults->currentText(), adults);
+}
+
+// Without room around the main window for the readable comparison (at
+// 300, 190 and 700 high it leaves 650 pixels at its right, too little for
+// the season's 23 shifts, and less than the comparison's height above and
+// below), it is docked below the tree: it covers neither the selectors nor
+// the offers, and the window grows where the screen has room. Esc gives all
+// back.
+TEST_F(CompareViewTest, DockedBelowTheTreeWhereNoRoomAroundIsReadable) {
+  w().setGeometry(300, 190, 970, 700);
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  QTRY_COMPARE(w().geometry(), QRect(300, 190, 970, 700));
+  const QRect tree = w().treeOffers->geometry();
+  const QRect place = w().geometry();
+  ShiftComparisonWindow* comparison = comparer->comparisonWindow();
+  QTest::keyClick(&w(), Qt::Key_U, Qt::ControlModifier);
+  ASSERT_TRUE(comparison->isVisible());
+  EXPECT_EQ(comparer->layout(), ComparisonLayout::Docked);
+  EXPECT_FALSE(comparison->isWindow());
+  EXPECT_EQ(w().docked(), comparison);
+  QTRY_VERIFY(w().height() > place.height());
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(w().frameGeometry()));
+  const QRect docked = comparison->geometry();
+  EXPECT_GT(docked.top(), w().treeOffers->geometry().bottom());
+  EXPECT_FALSE(docked.intersects(w().frameGroupPeriod->geometry()));
+  EXPECT_FALSE(docked.intersects(w().textStatus->geometry()));
+  EXPECT_TRUE(w().clientArea()->rect().contains(docked));
+  // The tree keeps its place and a good part of its height.
+  EXPECT_EQ(w().treeOffers->geometry().topLeft(), tree.topLeft());
+  EXPECT_GE(w().treeOffers->height(), MinimumTreeHeight);
+  std::printf("readable width of the season: %d\n", comparison->readableWidth());
+  // Every date label written apart, or thinned by the rule.
+  const ShiftPriceChart& chart = *comparison->chart();
+  for (int i = 0; i + chart.labelStep() < chart.barCount(); i += chart.labelStep()) {
+    EXPECT_LE(chart.dateLabelRect(i).right() + ShiftPriceChart::LabelGap,
+              chart.dateLabelRect(i + chart.labelStep()).left());
+  }
+  // The place to remember is the window's own, without the room it took.
+  EXPECT_EQ(w().geometryToRemember().normal, place);
+  // The table has the keyboard; Esc closes it there.
+  EXPECT_EQ(QApplication::focusWidget(), comparison->table());
+  QTest::keyClick(comparison->table(), Qt::Key_Escape);
+  EXPECT_FALSE(comparison->isVisible());
+  EXPECT_EQ(w().docked(), nullptr);
+  QTRY_COMPARE(w().geometry(), place);
+  EXPECT_EQ(w().treeOffers->geometry(), tree);
+  // Ctrl+U opens it again, and closes it.
+  QTest::keyClick(&w(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_TRUE(comparison->isVisible());
+  QTest::keyClick(&w(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_FALSE(comparison->isVisible());
+}
+
+// A shift that touches two months is listed by the main window under both;
+// the comparison names the month the main window shows it under.
+TEST_F(CompareViewTest, TheMonthColumnAgreesWithTheMonthSelector) {
+  ASSERT_TRUE(loop->chooseMonthAndShift(u"Jun", u"30.05-09.06"));
+  waitForRecalculation();
+  ASSERT_EQ(w().comboMonth->currentText(), QStringLiteral("Jun"));
+  open();
+  int row = -1;
+  for (int r = 0; r < table().model()->rowCount(); ++r) {
+    if (cell(r, 0) == QStringLiteral("30.05-09.06")) row = r;
+  }
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(cell(row, 1), QStringLiteral("Jun"));
+  // The earlier shift of May stays under May.
+  EXPECT_EQ(cell(row - 1, 1), QStringLiteral("Maj"));
+  // Chosen from May, the same shift says May.
+  QTest::mouseClick(comparer->button(), Qt::LeftButton);
+  ASSERT_TRUE(loop->chooseMonthAndShift(u"Maj", u"30.05-09.06"));
+  waitForRecalculation();
+  open();
+  EXPECT_EQ(cell(row, 1), QStringLiteral("Maj"));
 }
 
 // A season of four shifts, three of them tied for the lowest price.
@@ -296,6 +386,55 @@ TEST(CompareViewParts, EveryTiedCheapestShiftIsMarked) {
     const QColor bar = chart.pixelColor(window.chart()->barRect(r).center());
     EXPECT_EQ(bar, cheapest ? QColor(46, 157, 74) : QColor(74, 127, 193));
   }
+}
+
+TEST(CompareViewParts, TheReadableWidthKeepsEveryDateLabelApartAndNarrowerOnesAreThinned) {
+  apptest::qtApp();
+  ShiftPriceChart chart;
+  SeasonComparison season;
+  for (int i = 0; i < 14; ++i) {
+    ShiftComparison s;
+    s.shift = (i < 5 ? u"1" + std::u16string(1, char16_t(u'0' + i)) : u"2" + std::u16string(1, char16_t(u'0' + i % 10))) +
+              u".07-11.08";
+    s.lowestPrice = 400 + i;
+    s.freeUnits = 1;
+    season.shifts.push_back(s);
+  }
+  season.cheapest = 0;
+  chart.setSeason(season, u"");
+  auto apart = [&chart] {
+    int written = 0;
+    QRect last;
+    for (int i = 0; i < chart.barCount(); ++i) {
+      const QRect label = chart.dateLabelRect(i);
+      if (label.isNull()) continue;
+      ++written;
+      if (!last.isNull() && last.right() + ShiftPriceChart::LabelGap >= label.left()) return -1;
+      last = label;
+    }
+    return written;
+  };
+  chart.resize(chart.readableWidth(), 300);
+  EXPECT_EQ(chart.labelStep(), 1);
+  EXPECT_EQ(apart(), 14);
+  // A pixel per shift narrower: thinned to every other label, still apart.
+  chart.resize(chart.readableWidth() - 14, 300);
+  EXPECT_EQ(chart.labelStep(), 2);
+  EXPECT_EQ(apart(), 7);
+  chart.resize(300, 300);
+  EXPECT_GT(chart.labelStep(), 2);
+  EXPECT_GT(apart(), 0);
+}
+
+TEST(CompareViewParts, TheCheapestShiftIsToldInWords) {
+  apptest::qtApp();
+  ShiftComparisonWindow window(nullptr);
+  window.setSeason(tiedSeason(), u"");
+  EXPECT_EQ(window.chart()->barText(0), QStringLiteral("04.07-14.07: 552€ (najniža cena)"));
+  EXPECT_EQ(window.chart()->barText(1), QStringLiteral("14.07-24.07: 600€"));
+  const QAbstractItemModel& model = *window.table()->model();
+  EXPECT_EQ(model.index(0, 2).data(Qt::AccessibleTextRole).toString(), QStringLiteral("552€ (najniža cena)"));
+  EXPECT_FALSE(model.index(1, 2).data(Qt::AccessibleTextRole).isValid());
 }
 
 TEST(CompareViewParts, TheScaleShowsRoundValues) {

@@ -355,7 +355,7 @@ TEST_F(EventLoopTest, OnlineRefreshRearmsTenMinutesAndGreysSoldUnits) {
     QTreeWidgetItem* item = tree->topLevelItem(i);
     if (item->text(0).startsWith("(prodato)")) {
       soldFound = true;
-      EXPECT_EQ(item->foreground(0).color(), QColor(180, 180, 180));
+      EXPECT_EQ(item->foreground(0).color(), SoldTextColour);
     }
   }
   EXPECT_TRUE(soldFound);

@@ -133,7 +133,8 @@ TEST_F(NonBlockingTest, WhileTheRefreshStallsTheWindowAnswersAndClosesAtOnce) {
   EXPECT_TRUE(answered);
   EXPECT_LT(secondsFromClose(), AtOnceSeconds);
   EXPECT_TRUE(answerer.messages.empty());
-  EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini"}));
+  // (And the window's remembered place, written when it was closed.)
+  EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
 }
 
 // The server never answers the listing of the remote date check: the shown
@@ -166,7 +167,8 @@ TEST_F(NonBlockingTest, ClosingTheWindowDuringTheUpdateCheckEndsAtOnce) {
   EXPECT_LT(secondsFromClose(), AtOnceSeconds);
   EXPECT_FALSE(looped);  // the loop ended before it began
   EXPECT_TRUE(answerer.messages.empty());
-  EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini"}));
+  // (And the window's remembered place, written when it was closed.)
+  EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
 }
 
 // Holds the price list's load on the worker, at its start, until released.
@@ -241,7 +243,8 @@ TEST_F(NonBlockingTest, ClosingTheWindowWhileThePriceListLoadsEndsWithoutAMessag
   EXPECT_EQ(run(ftptest::shortLimits()), 0);
   EXPECT_TRUE(held.releasedInTime);
   EXPECT_TRUE(answerer.messages.empty());
-  EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini"}));
+  // (And the window's remembered place, written when it was closed.)
+  EXPECT_EQ(ftptest::folderNames(work.path()), (Names{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
 }
 
 // Refreshes from the real server, one after the other (the test re-arms

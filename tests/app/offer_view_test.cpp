@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPrintDialog>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/event_loop.h"
+#include "app/file_details.h"
 #include "app/translations.h"
 #include "app_support.h"
 #include "offers/copy_fixture.h"
@@ -128,7 +131,7 @@ TEST_F(OfferViewTest, PriceColumnShowsEachLinesOwnPrice) {
     EXPECT_TRUE(line->font(PriceColumn).bold());
     EXPECT_EQ(line->textAlignment(PriceColumn), int(Qt::AlignRight | Qt::AlignVCenter));
     if (expected[i].sold) {
-      EXPECT_EQ(line->foreground(PriceColumn).color(), QColor(180, 180, 180));
+      EXPECT_EQ(line->foreground(PriceColumn).color(), SoldTextColour);
     } else {
       EXPECT_EQ(line->foreground(PriceColumn).style(), Qt::NoBrush);
     }
@@ -143,7 +146,7 @@ TEST_F(OfferViewTest, PriceColumnShowsEachLinesOwnPrice) {
   EXPECT_EQ(tree().headerItem()->text(PriceColumn), "Cena");
 }
 
-TEST_F(OfferViewTest, ALineWiderThanTheViewScrollsSidewaysAndIsItsOwnTooltip) {
+TEST_F(OfferViewTest, ALineWiderThanTheViewKeepsThePriceInViewAndIsItsOwnTooltip) {
   ListBuilder b(2024);
   b.percentClass(1, "01.06", "30.09", 3,
                  "Popust za vlasnike kartice lojalnosti agencije Veluna koji su sa nama putovali najmanje tri puta "
@@ -162,21 +165,20 @@ TEST_F(OfferViewTest, ALineWiderThanTheViewScrollsSidewaysAndIsItsOwnTooltip) {
   ASSERT_EQ(unit->childCount(), 1);
   QTreeWidgetItem* discount = unit->child(0);
 
-  // The longest line is wider than the view: the text column takes its whole
-  // width, and the tree scrolls sideways as far as its end.
+  // The longest line is wider than the view: the text column keeps to the
+  // room beside the price, which stays in view at the right of every line;
+  // nothing scrolls sideways, and the line ends in "…".
   const QFontMetrics metrics(tree().font());
   const int needed = tree().indentation() * 2 + metrics.horizontalAdvance(discount->text(0));
   ASSERT_GT(needed, tree().viewport()->width());
-  EXPECT_GE(tree().header()->sectionSize(0), needed);
-  QTRY_VERIFY(tree().horizontalScrollBar()->isVisible());
-  QScrollBar& sideways = *tree().horizontalScrollBar();
-  EXPECT_GE(sideways.maximum(), needed - tree().viewport()->width());
-  sideways.setValue(sideways.maximum());
-  // Scrolled to the end, the line's end and its price are in view.
-  const QRect text = tree().visualItemRect(discount);
-  EXPECT_LE(text.left() + needed, tree().viewport()->width() + 1);
-  const QModelIndex price = tree().indexFromItem(discount, PriceColumn);
-  EXPECT_TRUE(tree().viewport()->rect().contains(tree().visualRect(price)));
+  QHeaderView& header = *tree().header();
+  EXPECT_EQ(header.sectionViewportPosition(PriceColumn) + header.sectionSize(PriceColumn), tree().viewport()->width());
+  EXPECT_FALSE(tree().horizontalScrollBar()->isVisible());
+  EXPECT_EQ(tree().textElideMode(), Qt::ElideRight);
+  for (QTreeWidgetItem* line : {unit, discount, tree().topLevelItem(1)}) {
+    const QModelIndex price = tree().indexFromItem(line, PriceColumn);
+    EXPECT_TRUE(tree().viewport()->rect().contains(tree().visualRect(price)));
+  }
   EXPECT_TRUE(discount->text(0).endsWith(discount->text(PriceColumn)));
 
   // Every line is its own tooltip, over its text and over its price.
@@ -186,9 +188,10 @@ TEST_F(OfferViewTest, ALineWiderThanTheViewScrollsSidewaysAndIsItsOwnTooltip) {
     EXPECT_EQ(tree().model()->data(tree().indexFromItem(line, 0), Qt::ToolTipRole).toString(), line->text(0));
   }
 
-  // A shorter listing fits again: no sideways scrolling.
-  view().show(listOffers(b.list, party("Sarti", "Vila A", "04.07-14.07", 3), {}), selection, b.list);
-  QTRY_VERIFY(!tree().horizontalScrollBar()->isVisible());
+  // A wider window gives the text the room it gains.
+  const int before = header.sectionSize(0);
+  filled.window->resize(filled.window->width() + 200, filled.window->height());
+  QTRY_COMPARE(header.sectionSize(0), before + 200);
 }
 
 TEST_F(OfferViewTest, AfterARecalculationTheHighlightCoversTheWholeLine) {
@@ -484,6 +487,54 @@ TEST_F(OfferViewTest, TheSaveDialogSpeaksSerbianAndRemembersItsFolder) {
   QMetaObject::invokeMethod(fresh.saveAction, &QAction::trigger, Qt::QueuedConnection);
   ASSERT_TRUE(QTest::qWaitFor([&] { return reopened.seen(); }, 5000));
   EXPECT_EQ(again, QDir(home.path()).absolutePath());
+}
+
+// The save dialog's details in Serbian, Latin script, whatever the system's
+// locale (the tests run in the C locale): the type of a PDF file, its size
+// and its date.
+TEST_F(OfferViewTest, TheSaveDialogListsTypesSizesAndDatesInSerbianLatin) {
+  ASSERT_TRUE(installTranslations(apptest::qtApp()));
+  EXPECT_EQ(serbianLatin(QStringLiteral("ПДФ документ")), QStringLiteral("PDF dokument"));
+  EXPECT_EQ(serbianLatin(QStringLiteral("Љубав, њива, Џак, ђак, ћуп, жир")),
+            QStringLiteral("Ljubav, njiva, Džak, đak, ćup, žir"));
+  QTemporaryDir folder;
+  const QString pdf = folder.filePath(QStringLiteral("ponuda.pdf"));
+  ftptest::writeFile(pdf.toStdString(), "%PDF-1.4\n" + std::string(28 * 1024 + 40, 'x'));
+  CopyFixture f;
+  view().show(f.listing, f.context.selection, f.list);
+  view().setSaveFolder(folder.path());
+  QString type;
+  QString size;
+  QString date;
+  QString expectedDate;
+  bool ownDialog = false;
+  bool listed = false;
+  WhenShown<QFileDialog> answer("saveOfferDialog", [&](QFileDialog* dialog) {
+    ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    QAbstractItemModel* model = list ? list->model() : nullptr;
+    if (model) {
+      listed = QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) > 0; }, 5000);
+      for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+        if (model->index(r, 0, list->rootIndex()).data().toString() != QStringLiteral("ponuda.pdf")) continue;
+        size = model->index(r, 1, list->rootIndex()).data().toString();
+        type = model->index(r, 2, list->rootIndex()).data().toString();
+        date = model->index(r, 3, list->rootIndex()).data().toString();
+      }
+    }
+    expectedDate = QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
+                       .toString(QFileInfo(pdf).lastModified(), QLocale::ShortFormat);
+    dialog->reject();
+  });
+  QMetaObject::invokeMethod(view().saveAction, &QAction::trigger, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.seen(); }, 5000));
+  EXPECT_TRUE(ownDialog);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(type, QStringLiteral("PDF dokument"));
+  // 28 721 bytes, with the decimal comma.
+  EXPECT_EQ(size, QStringLiteral("28,05 KiB"));
+  EXPECT_EQ(date, expectedDate);
+  EXPECT_FALSE(date.isEmpty());
 }
 
 TEST_F(OfferViewTest, SavingIntoAReadOnlyFolderGivesAMessageAndLeavesNothing) {

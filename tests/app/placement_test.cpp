@@ -1,15 +1,22 @@
 // Where the windows open: the main window at 300, 300 when it fits the
 // screen, moved inside the available area with its whole frame when it does
-// not (here a 1024 x 768 screen); the comparison beside it, never over the
-// result tree.
+// not (here a 1024 x 768 screen); the comparison beside it where it is
+// readable, never over the main window.
+#include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include "app/compare_view.h"
 #include "app/main_window.h"
+#include "app/offer_view.h"
 #include "app_support.h"
+#include "support/ftp_server.h"
 
 namespace kalkulo {
 namespace {
@@ -54,16 +61,14 @@ TEST(WindowPlacement, TheWholeFrameOnA1024x768Screen) {
   EXPECT_FALSE(w.scrollClient()->verticalScrollBar()->isVisible());
 }
 
-TEST(WindowPlacement, TheComparisonBesideTheMainWindowNeverOverTheTree) {
-  // The main window's frame at 300, 300 (its client area 4 px in and 30 px
-  // down), its tree 170 px below the client's top.
+TEST(WindowPlacement, TheComparisonBesideTheMainWindowNeverOverIt) {
+  // The main window's frame at 300, 300.
   const QRect main(300, 300, 978, 634);
-  const QRect tree(314, 500, 950, 420);
   const QSize preferred(950, 420);
   const QSize minimum(560, 240);
   const struct {
     QRect available;
-    QRect expected;
+    std::optional<QRect> expected;
   } cases[] = {
       // Room at the right: beside it, level with its top.
       {QRect(0, 0, 2560, 1440), QRect(1286, 300, 950, 420)},
@@ -75,20 +80,141 @@ TEST(WindowPlacement, TheComparisonBesideTheMainWindowNeverOverTheTree) {
       {QRect(0, 0, 1300, 1440), QRect(300, 942, 950, 420)},
       // Room only above the window.
       {QRect(0, -500, 1280, 1434), QRect(300, -128, 950, 420)},
-      // Too little room above the window as well: the room above the tree.
-      {QRect(0, 100, 1280, 834), QRect(300, 100, 950, 392)},
+      // Too little room above the window as well: no window of its own (it
+      // is docked in the main window), never over the selectors.
+      {QRect(0, 100, 1280, 834), std::nullopt},
+      // Room at the right narrower than the readable size: not there.
+      {QRect(0, 200, 1800, 740), std::nullopt},
   };
   for (const auto& c : cases) {
-    const QRect placed = placeComparison(main, tree, preferred, minimum, c.available);
+    const std::optional<QRect> placed = placeComparison(main, preferred, minimum, c.available);
     EXPECT_EQ(placed, c.expected) << c.available.x() << "," << c.available.y() << " " << c.available.width() << "x"
                                   << c.available.height();
-    EXPECT_TRUE(c.available.contains(placed));
-    EXPECT_FALSE(placed.intersects(tree));
+    if (placed) {
+      EXPECT_TRUE(c.available.contains(*placed));
+      EXPECT_FALSE(placed->intersects(main));
+      EXPECT_GE(placed->width(), minimum.width());
+    }
   }
-  // Nowhere with room for the least size: the largest room, still clear of
-  // the tree.
-  const QRect cramped = placeComparison(main, tree, preferred, minimum, QRect(300, 300, 978, 634));
-  EXPECT_FALSE(cramped.intersects(tree));
+}
+
+TEST(RememberedGeometry, TheFileHoldsOneSoundWindowLine) {
+  const WindowGeometry normal{QRect(120, 80, 1200, 760), false};
+  const WindowGeometry maximised{QRect(-1800, 40, 970, 600), true};
+  for (const WindowGeometry& g : {normal, maximised}) {
+    EXPECT_EQ(readWindowGeometryText(windowGeometryText(g)), g);
+  }
+  const struct {
+    const char* text;
+    std::optional<WindowGeometry> expected;
+  } cases[] = {
+      {"window 120 80 1200 760\n", normal},
+      {"# a comment\r\nwindow 120 80 1200 760\r\n", normal},
+      {"window -1800 40 970 600 maximised", maximised},
+      {"", std::nullopt},
+      {"window 120 80 1200\n", std::nullopt},            // a number missing
+      {"window 120 80 0 760\n", std::nullopt},           // no width
+      {"window 120 80 1200 100001\n", std::nullopt},     // larger than any screen
+      {"window 120 80 1200 760 minimised\n", std::nullopt},
+      {"window 120 80 1200 760 maximised more\n", std::nullopt},
+      {"window 12x 80 1200 760\n", std::nullopt},
+      {"window 99999999999999999999 80 1200 760\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readWindowGeometryText(c.text), c.expected) << c.text;
+
+  // Written atomically (no part file left) and read back; a file that is
+  // not a regular one, or too large, is no geometry.
+  ftptest::ScratchDir folder("kalkulo-geometry");
+  const std::filesystem::path file = folder / WindowGeometryFileName;
+  EXPECT_FALSE(loadWindowGeometry(file));
+  ASSERT_TRUE(saveWindowGeometry(file, normal));
+  ASSERT_TRUE(saveWindowGeometry(file, maximised));
+  EXPECT_EQ(loadWindowGeometry(file), maximised);
+  EXPECT_EQ(ftptest::folderNames(folder.path()), std::vector<std::string>{WindowGeometryFileName});
+  ftptest::writeFile(file, std::string(5000, ' ') + windowGeometryText(normal));
+  EXPECT_FALSE(loadWindowGeometry(file));
+  EXPECT_FALSE(loadWindowGeometry(folder.path()));
+}
+
+// On this 1024 x 768 screen: a remembered place is taken where it lies on
+// the screen (with room for the title bar), refused where it lies off every
+// screen or is smaller than the window's smallest size.
+TEST(RememberedGeometry, RestoredOnlyWhereItFitsTheScreens) {
+  apptest::qtApp();
+  const QSize smallest(970, 600);
+  const QList<QRect> screens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1920, 1080)};
+  EXPECT_TRUE(fitsScreens(QRect(20, 40, 1000, 700), smallest, screens, 24));
+  EXPECT_TRUE(fitsScreens(QRect(1100, 100, 1500, 900), smallest, screens, 24));  // the second screen
+  EXPECT_FALSE(fitsScreens(QRect(20, 10, 1000, 700), smallest, screens, 24));    // no room for the title
+  EXPECT_FALSE(fitsScreens(QRect(600, 40, 1000, 700), smallest, screens, 24));   // across two screens
+  EXPECT_FALSE(fitsScreens(QRect(3100, 40, 1000, 700), smallest, screens, 24));  // a screen unplugged
+  EXPECT_FALSE(fitsScreens(QRect(20, 40, 900, 700), smallest, screens, 24));     // smaller than smallest
+
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised);
+    apptest::FilledWindow filled(PriceList{}, false);
+    MainWindow& w = *filled.window;
+    ASSERT_TRUE(w.restore(WindowGeometry{QRect(20, 40, 1000, 700), maximised}));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(w.isMaximized(), maximised);
+    if (!maximised) {
+      EXPECT_EQ(w.geometry(), QRect(20, 40, 1000, 700));
+    }
+    EXPECT_EQ(w.geometryToRemember().normal, QRect(20, 40, 1000, 700));
+    EXPECT_EQ(w.geometryToRemember().maximised, maximised);
+  }
+  // Off every screen: refused, the window unchanged.
+  apptest::FilledWindow filled(PriceList{}, false);
+  MainWindow& w = *filled.window;
+  const QRect before = w.geometry();
+  EXPECT_FALSE(w.restore(WindowGeometry{QRect(2100, 40, 1000, 700), false}));
+  EXPECT_FALSE(w.restore(WindowGeometry{QRect(-1020, 40, 1000, 700), true}));
+  EXPECT_EQ(w.geometry(), before);
+  EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
+  // Then it opens centred on the screen.
+  w.centreOnPointerScreen();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(std::abs(w.geometry().center().x() - screen.center().x()), 8);
+  EXPECT_LE(std::abs(w.geometry().center().y() - screen.center().y()), 8);
+}
+
+TEST(WindowPlacement, TheTreeTakesTheRoomOfAGrownWindow) {
+  apptest::FilledWindow filled(apptest::samplePriceList(), true);
+  MainWindow& w = *filled.window;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const QRect tree = w.treeOffers->geometry();
+  const QRect shift = w.comboShift->geometry();
+  const QRect logo = w.imageLogo->geometry();
+  const QRect disclaimer = w.textDisclaimer->geometry();
+  // Grown (as a user drags its corner), the tree takes the room; the band
+  // of selectors keeps its layout, the status line and the disclaimer keep
+  // to the bottom edge.
+  w.resize(1000, 700);
+  QTRY_COMPARE(w.clientArea()->size(), QSize(1000, 700));
+  EXPECT_EQ(w.treeOffers->geometry(), tree.adjusted(0, 0, 30, 100));
+  EXPECT_EQ(w.comboShift->geometry(), shift);
+  EXPECT_EQ(w.imageLogo->geometry(), logo);
+  EXPECT_EQ(w.textDisclaimer->geometry(), disclaimer.translated(30, 100));
+  EXPECT_EQ(w.textStatus->geometry().bottom(), 699);
+  EXPECT_EQ(w.textStatus->geometry().right(), w.textDisclaimer->x() - StatusGap - 1);
+  EXPECT_FALSE(w.scrollClient()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(w.scrollClient()->verticalScrollBar()->isVisible());
+  // The price column at the right of the tree, in view.
+  const QHeaderView& header = *w.treeOffers->header();
+  EXPECT_EQ(header.sectionViewportPosition(PriceColumn) + header.sectionSize(PriceColumn),
+            w.treeOffers->viewport()->width());
+  // Maximised, the same; restored, every control is where it was.
+  w.showMaximized();
+  QTRY_VERIFY(w.isMaximized());
+  QTRY_VERIFY(w.treeOffers->width() > tree.width());
+  EXPECT_EQ(w.comboShift->geometry(), shift);
+  w.showNormal();
+  w.resize(970, 600);
+  QTRY_COMPARE(w.treeOffers->geometry(), tree);
+  EXPECT_EQ(w.textDisclaimer->geometry(), disclaimer);
+  // Never smaller than the default size.
+  EXPECT_EQ(w.minimumSize(), QSize(970, 600));
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // tests/app/on_display), once per screen size: the table's frame, read from
 // the X server (the client's place from xwininfo, the frame's widths from
 // _NET_FRAME_EXTENTS through xprop), lies on the screen; where the screen
-// has room for both (1280 x 1024 and larger) it does not cover the main
-// window. A picture of the screen is saved in the build folder
+// has room beside the main window (1920 x 1080) it does not cover the main
+// window, and elsewhere it covers the whole screen, never a part of the
+// main window. A picture of the screen is saved in the build folder
 // (resort-table-WxH.png).
 #include <QGuiApplication>
 #include <QProcess>
@@ -85,7 +86,12 @@ TEST(ResortTableOnScreen, FramedOnTheScreenBesideTheMainWindowWhereThereIsRoom) 
       << "frame " << text(frame) << ", placed " << text(table->frameGeometry());
   mainFrame = xFrame(w.winId());
   EXPECT_TRUE(screen.contains(frame)) << "frame " << text(frame) << " on " << text(screen);
-  if (size.width() >= 1280 && size.height() >= 1024) {
+  if (size.width() >= 1920) {
+    EXPECT_FALSE(table->isFullScreen());
+  }
+  if (table->isFullScreen()) {
+    EXPECT_TRUE(frame.contains(mainFrame)) << text(frame) << " over a part of the main window " << text(mainFrame);
+  } else {
     EXPECT_FALSE(frame.intersects(mainFrame)) << text(frame) << " over the main window " << text(mainFrame);
   }
   const QString picture = QStringLiteral(KALKULO_BINARY_DIR "/resort-table-%1x%2.png").arg(size.width()).arg(size.height());

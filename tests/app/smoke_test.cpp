@@ -87,7 +87,9 @@ TEST(SmokeTest, TheProgramAnswersAKeyPressWhileTheServerStalls) {
       << output;
   EXPECT_NE(output.find("exit 0\n"), std::string::npos) << output;
   EXPECT_LT(elapsed, std::chrono::seconds(25)) << output;  // the stall alone would hold it 30 s
-  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
+  // (And the window's remembered place, written when it was closed.)
+  EXPECT_EQ(ftptest::folderNames(work.path()),
+            (std::vector<std::string>{"data.vk", "kalkulo.ini", "window-geometry.txt"}));
 }
 
 }  // namespace

@@ -317,7 +317,9 @@ TEST_F(StartupTest, AnEmptyNewFolderKeepsTheCopyAndTheProgramGoesOn) {
   EXPECT_TRUE(watcher.listed);
   EXPECT_EQ(watcher.title, Title);
   EXPECT_EQ(ftptest::readFile(work / "data.vk"), copy);
-  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
+  // (And the window's remembered place, written when it was closed.)
+  EXPECT_EQ(ftptest::folderNames(work.path()),
+            (std::vector<std::string>{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
 }
 
 // An older list uploaded into a newer folder: each start refuses it, says
@@ -333,7 +335,9 @@ TEST_F(StartupTest, AListDatedOtherThanItsFolderNeverLoops) {
         u"Administrator servera treba da cenovnik postavi u direktorijum nazvan po njegovom datumu (DDMMGGGG).");
     EXPECT_TRUE(watcher.listed);
     EXPECT_EQ(watcher.title, Title);
-    EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
+    // (And the window's remembered place, written when it was closed.)
+    EXPECT_EQ(ftptest::folderNames(work.path()),
+              (std::vector<std::string>{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
   }
 }
 
@@ -450,7 +454,8 @@ TEST_F(StartupTest, WithAPublicKeyOnlyASignedCopyIsUsed) {
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(answerer.messages.empty());
   EXPECT_TRUE(watcher.listed);
-  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini"}));
+  EXPECT_EQ(ftptest::folderNames(work.path()),
+            (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini", WindowGeometryFileName}));
 
   // Its signature lost, while offline: nothing to recover from.
   std::filesystem::remove(work / "data.vk.sig");
@@ -477,7 +482,7 @@ TEST_F(StartupTest, WithAPublicKeyOnlyASignedCopyIsUsed) {
   EXPECT_TRUE(watcher.listed);
   // (The log holds the offline start's failed connection.)
   EXPECT_EQ(ftptest::folderNames(work.path()),
-            (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini", "kalkulo.log"}));
+            (std::vector<std::string>{"data.vk", "data.vk.sig", "kalkulo.ini", "kalkulo.log", WindowGeometryFileName}));
 }
 
 struct UnverifiedCopy {
@@ -542,7 +547,9 @@ TEST_F(StartupTest, ACopyThatFailsItsSignatureIsRecoveredInOneStart) {
       u"potpisom 'data.vk.sig', napravljenim ključem agencije. Izvršenje se obustavlja.");
   EXPECT_TRUE(answerer.messages[0].windowVisible);
   EXPECT_FALSE(watcher.entered);
-  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
+  // (And the window's remembered place, written when it was closed.)
+  EXPECT_EQ(ftptest::folderNames(work.path()),
+            (std::vector<std::string>{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
 }
 
 TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {

@@ -4,7 +4,11 @@
 // widths from _NET_FRAME_EXTENTS through xprop), lies on a 1024 x 768
 // screen; on an 800 x 600 screen every control can be scrolled onto the
 // screen. Run by CTest once per screen size, each on its own display.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -12,8 +16,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <sstream>
 
+#include "app/compare_view.h"
+#include "app/event_loop.h"
 #include "app/main_window.h"
 #include "app_support.h"
 
@@ -114,6 +122,190 @@ TEST(UnderAWindowManager, EveryControlCanBeScrolledOntoAn800x600Screen) {
     EXPECT_TRUE(view.contains(at)) << text(at) << " outside the view " << text(view);
     EXPECT_TRUE(screen.contains(at)) << text(at) << " off the screen " << text(screen);
   }
+}
+
+// The main window with its offers and the comparison, as the program shows
+// them: centred on the screen, the offers of the sample listed (offline).
+struct ProgramWindow {
+  ProgramWindow() : list(apptest::samplePriceList()), filled(list, false) {
+    MainWindow& w = *filled.window;
+    w.centreOnPointerScreen();
+    w.show();
+    loop = std::make_unique<EventLoop>(w, list, filled.selection, availability, EventLoop::AvailabilityRefresh{});
+    comparer = new ShiftComparer(w, *loop, list, filled.selection, availability);
+    loop->enter();
+    listed = QTest::qWaitFor([this] { return loop->recalculationCount() > 0; }, 10000);
+    exposed = QTest::qWaitForWindowExposed(&w);
+    settled = QTest::qWaitFor(
+        [this] {
+          x = xWindow(filled.window->winId());
+          return !x.extents.isNull() && FramedWindow::screen().contains(x.frame());
+        },
+        10000);
+  }
+  PriceList list;
+  Availability availability;
+  apptest::FilledWindow filled;
+  std::unique_ptr<EventLoop> loop;
+  ShiftComparer* comparer = nullptr;  // owned by the loop
+  bool listed = false;
+  bool exposed = false;
+  bool settled = false;
+  XWindow x;
+};
+
+// The whole screen into KALKULO_SHOTS/<name>-<width>x<height>.png when that
+// folder is given (for the README's pictures and reviews).
+void screenshot(const char* name) {
+  const QByteArray folder = qgetenv("KALKULO_SHOTS");
+  if (folder.isEmpty()) return;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QString file = QString::fromLocal8Bit(folder) + QStringLiteral("/%1-%2x%3.png")
+                                                            .arg(QString::fromLatin1(name))
+                                                            .arg(screen.width())
+                                                            .arg(screen.height());
+  QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+}
+
+// Waits until the X server has drawn what the window asked for.
+void letTheServerDraw() {
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("sleep"), QStringLiteral("0")});
+  ASSERT_TRUE(apptest::passMarker(300));
+}
+
+// On each screen size: the main window's frame on the screen, the
+// comparison readable and clear of the selectors and the offers: beside the
+// main window, docked below its tree, or (on a screen smaller than the
+// window) over the whole screen until Esc closes it.
+TEST(UnderAWindowManager, TheWindowAndTheComparisonOnThisScreen) {
+  apptest::qtApp();
+  ProgramWindow shown;
+  ASSERT_TRUE(shown.exposed);
+  ASSERT_TRUE(shown.listed);
+  const QRect screen = FramedWindow::screen();
+  EXPECT_TRUE(shown.settled) << "frame " << text(shown.x.frame()) << " on " << text(screen);
+  MainWindow& w = *shown.filled.window;
+  letTheServerDraw();
+  screenshot("main");
+
+  ShiftComparisonWindow* comparison = shown.comparer->comparisonWindow();
+  shown.comparer->toggle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return comparison->isVisible(); }, 5000));
+  const QSize smallest = w.clientArea()->minimumSize();
+  const bool small = screen.width() < smallest.width() || screen.height() < smallest.height();
+  switch (shown.comparer->layout()) {
+    case ComparisonLayout::FullScreen: {
+      EXPECT_TRUE(small);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return xWindow(comparison->winId()).client.size() == screen.size() ||
+                                              xWindow(comparison->winId()).client.size() ==
+                                                  QGuiApplication::primaryScreen()->geometry().size(); },
+                                  10000));
+      letTheServerDraw();
+      screenshot("compare");
+      QTest::keyClick(comparison->table(), Qt::Key_Escape);
+      EXPECT_FALSE(comparison->isVisible());
+      break;
+    }
+    case ComparisonLayout::Docked: {
+      EXPECT_FALSE(small);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            const XWindow now = xWindow(w.winId());
+            return now.client.size() == w.size() && screen.contains(now.frame());
+          },
+          10000))
+          << text(xWindow(w.winId()).frame());
+      // Below the tree, which is below the selectors: over neither.
+      const QRect docked = comparison->geometry();
+      EXPECT_GT(docked.top(), w.treeOffers->geometry().bottom());
+      EXPECT_GE(w.treeOffers->height(), MinimumTreeHeight);
+      EXPECT_TRUE(w.clientArea()->rect().contains(docked));
+      letTheServerDraw();
+      screenshot("compare");
+      break;
+    }
+    case ComparisonLayout::Beside: {
+      EXPECT_FALSE(small);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !xWindow(comparison->winId()).extents.isNull(); }, 10000));
+      const XWindow other = xWindow(comparison->winId());
+      const XWindow main = xWindow(w.winId());
+      EXPECT_TRUE(screen.contains(other.frame())) << text(other.frame());
+      EXPECT_FALSE(other.frame().intersects(main.frame())) << text(other.frame()) << " over " << text(main.frame());
+      EXPECT_GE(comparison->width(), comparison->readableWidth());
+      letTheServerDraw();
+      screenshot("compare");
+      break;
+    }
+  }
+  std::printf("screen %s: comparison %s, readable width %d\n", text(screen).c_str(),
+              shown.comparer->layout() == ComparisonLayout::Beside   ? "beside"
+              : shown.comparer->layout() == ComparisonLayout::Docked ? "docked"
+                                                                      : "full screen",
+              comparison->readableWidth());
+}
+
+// The Menu key on the result tree opens one context menu (the window system
+// also turns it into a context-menu event); Esc closes it, and nothing is
+// left open.
+TEST(UnderAWindowManager, TheMenuKeyOpensOneMenu) {
+  apptest::qtApp();
+  ProgramWindow shown;
+  ASSERT_TRUE(shown.exposed);
+  ASSERT_TRUE(shown.listed);
+  MainWindow& w = *shown.filled.window;
+  QTreeWidget& tree = *w.treeOffers;
+  ASSERT_GT(tree.topLevelItemCount(), 0);
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  tree.setFocus();
+  tree.setCurrentItem(tree.topLevelItem(0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &tree; }, 5000));
+  auto openMenus = [] {
+    int open = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMenu*>(top) && top->isVisible()) ++open;
+    }
+    return open;
+  };
+  // The key from the X server, as a keyboard gives it. A menu runs a loop
+  // of its own: a watch counts the open menus meanwhile, and once every
+  // event that the key brought has been handled, notes how many are open
+  // and closes them with Esc from the X server.
+  int most = 0;
+  int openOnceHandled = -1;
+  bool watching = false;
+  QTimer watch;
+  QElapsedTimer sinceEsc;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const int open = openMenus();
+    most = std::max(most, open);
+    // A menu that Esc left open runs its loop still, around the test's own
+    // wait: it is closed here, so that the test ends and reports it.
+    if (open > 0 && sinceEsc.isValid() && sinceEsc.hasExpired(5000)) {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMenu*>(top)) top->close();
+      }
+    }
+    if (open == 0 || watching || openOnceHandled >= 0) return;
+    watching = true;
+    const bool handled = apptest::passMarker(300);
+    openOnceHandled = handled ? openMenus() : -2;
+    most = std::max(most, openOnceHandled);
+    QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    sinceEsc.start();
+    watching = false;
+  });
+  watch.start(10);
+  QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Menu")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openOnceHandled != -1 && openMenus() == 0; }, 10000))
+      << "open: " << openMenus();
+  // Esc closed what was open, within the time the watch gives it; nothing
+  // opens after it.
+  ASSERT_TRUE(apptest::passMarker(300));
+  EXPECT_EQ(openMenus(), 0);
+  EXPECT_FALSE(sinceEsc.hasExpired(5000)) << "a menu stayed open after Esc";
+  EXPECT_EQ(openOnceHandled, 1);
+  EXPECT_EQ(most, 1);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <iterator>
 
+#include "app/availability_status.h"
 #include "app/messages.h"
 #include "app/offer_tree.h"
 #include "app/png_image.h"
@@ -66,6 +69,17 @@ const std::vector<ControlRow> Controls = {
      {}},
 };
 
+// The contrast ratio of two colours (relative luminance, sRGB).
+double contrastRatio(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // A window built as buildMainWindow builds it, before any state is set.
 struct BareWindow {
   BareWindow() : fonts((apptest::qtApp(), loadFonts())), window(fonts, WindowLeft, WindowTop, ClientWidth, ClientHeight) {}
@@ -80,10 +94,13 @@ TEST(MainWindowTest, ControlsInOrderWithGeometryCaptionFontAndItems) {
   for (QObject* child : bare.window.clientArea()->children()) {
     if (auto* widget = qobject_cast<QWidget*>(child)) created.push_back(widget);
   }
-  // The 24 controls, then the status line's icon and text.
-  ASSERT_EQ(created.size(), Controls.size() + 2);
+  // The 24 controls, then the status line's icon and text, then the band
+  // of buttons above the tree (hidden while it holds none).
+  ASSERT_EQ(created.size(), Controls.size() + 3);
   EXPECT_EQ(created[Controls.size()], bare.window.iconStatus);
-  EXPECT_EQ(created.back(), bare.window.textStatus);
+  EXPECT_EQ(created[Controls.size() + 1], bare.window.textStatus);
+  EXPECT_EQ(created.back(), bare.window.buttonBand());
+  EXPECT_TRUE(bare.window.buttonBand()->isHidden());
   for (std::size_t i = 0; i < Controls.size(); ++i) {
     const ControlRow& row = Controls[i];
     SCOPED_TRACE(row.name);
@@ -174,17 +191,17 @@ TEST(MainWindowTest, StatusLineInTheFreeSpaceBesideTheDisclaimer) {
   EXPECT_TRUE(icon->isHidden());
 }
 
-TEST(MainWindowTest, FixedWindowWithoutMaximiseBox) {
+TEST(MainWindowTest, TheWindowGrowsFromItsDefaultAndSmallestSize) {
   BareWindow bare;
   MainWindow& w = bare.window;
   EXPECT_EQ(w.objectName(), "mainWindow");
   EXPECT_EQ(w.windowTitle(), "Veluna Kalkulo");
   EXPECT_EQ(w.size(), QSize(970, 600));
   EXPECT_EQ(w.minimumSize(), QSize(970, 600));
-  EXPECT_EQ(w.maximumSize(), QSize(970, 600));
+  EXPECT_EQ(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   EXPECT_EQ(w.pos(), QPoint(300, 300));
   const Qt::WindowFlags flags = w.windowFlags();
-  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -192,6 +209,7 @@ TEST(MainWindowTest, FixedWindowWithoutMaximiseBox) {
   for (int size : {32, 64, 96, 128, 256}) {
     EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(size, size))) << size;
   }
+  // (How it grows: WindowPlacement.TheTreeTakesTheRoomOfAGrownWindow.)
   // The tree: no header, lines and buttons at the root.
   EXPECT_TRUE(w.treeOffers->isHeaderHidden());
   EXPECT_TRUE(w.treeOffers->rootIsDecorated());
@@ -338,7 +356,15 @@ TEST(OfferTreeTest, SoldItemsGreyNothingExpandedOrSelectedAndTheTreeIsRebuilt) {
   QTreeWidgetItem* free = tree.topLevelItem(1);
   EXPECT_EQ(q16(sold->text(0)), items[0].text);
   EXPECT_EQ(q16(sold->child(0)->child(0)->text(0)), u"uplata do 31.03.");
-  const QColor grey(180, 180, 180);
+  // Grey, and readable: at least 4.5:1 against the tree's background.
+  const QColor grey = SoldTextColour;
+  EXPECT_TRUE(grey.red() == grey.green() && grey.green() == grey.blue());
+  const QPalette& palette = tree.palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase}) {
+      EXPECT_GE(contrastRatio(grey, palette.color(group, role)), 4.5) << palette.color(group, role).name().toStdString();
+    }
+  }
   for (QTreeWidgetItem* item : {sold, sold->child(0), sold->child(0)->child(0)}) {
     EXPECT_EQ(item->foreground(0).color(), grey);
   }
@@ -396,6 +422,44 @@ TEST(MainWindowTest, AccessibleNames) {
   }
   EXPECT_EQ(w.treeOffers->headerItem()->text(0), "Ponuda");
   EXPECT_EQ(w.treeOffers->headerItem()->text(1), "Cena");
+}
+
+// The transport button is a toggle named by what it chooses, whose state
+// (and the mode, as its description) assistive technology reads; the mode is
+// the selection's, shown by the button.
+TEST(MainWindowTest, TheTransportButtonIsAToggleNamedVidPrevoza) {
+  FilledWindow filled(PriceList{}, true);
+  MainWindow& w = *filled.window;
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.buttonTransport);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(QAccessible::Name), "Vid prevoza");
+  EXPECT_TRUE(a->state().checkable);
+  const struct {
+    bool byBus;
+    const char* mode;
+  } modes[] = {{false, "Sopstveni"}, {true, "Autobusom"}, {false, "Sopstveni"}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.mode);
+    EXPECT_EQ(filled.selection.byBus, m.byBus);
+    EXPECT_EQ(a->state().checked, m.byBus);
+    EXPECT_EQ(a->text(QAccessible::Description), m.mode);
+    EXPECT_EQ(w.buttonTransport->text(), m.mode);
+    EXPECT_EQ(w.comboDeparture->isVisible(), m.byBus);
+    filled.selection.byBus = !filled.selection.byBus;
+    w.showTransport(filled.selection.byBus);
+  }
+}
+
+// The status icon is named by the state it shows.
+TEST(MainWindowTest, TheStatusIconIsNamedByItsState) {
+  FilledWindow filled(PriceList{}, true);
+  MainWindow& w = *filled.window;
+  AvailabilityStatusLine status(*w.iconStatus, *w.textStatus);
+  status.setOffline();
+  ASSERT_TRUE(w.iconStatus->isVisible());
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.iconStatus);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->text(QAccessible::Name), "Rad bez veze sa serverom: raspoloživost se ne prikazuje");
 }
 
 // The open list of a selector is a plain list (not a menu laid over the
