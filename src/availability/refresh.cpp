@@ -37,9 +37,11 @@ RefreshOutcome refreshAvailability(FtpReader& ftp, AvailabilityFeed& feed, std::
   const std::optional<std::string> listing = ftp.list();
   if (!listing) return RefreshOutcome::Unreachable;
 
+  // A listing cut off within a line may lack the newest file.
   const Listing read = readListing(*listing);
+  if (!read.whole) return RefreshOutcome::ListingUnreadable;
   const ListEntry* file = findAvailabilityFile(read.entries);
-  if (file == nullptr) return read.whole ? RefreshOutcome::NoFile : RefreshOutcome::ListingUnreadable;
+  if (file == nullptr) return read.foreignLines ? RefreshOutcome::ListingUnreadable : RefreshOutcome::NoFile;
   if (isProcessedFile(feed, *file)) return RefreshOutcome::Kept;
 
   // A new file replaces all records, and only a complete one: a failed

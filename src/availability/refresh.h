@@ -35,7 +35,8 @@ enum class RefreshOutcome {
   DownloadFailed,     // a new or changed file could not be read whole, or passed a limit; feed unchanged
   Kept,               // the listed file is the one processed last (stamp, size and time); records unchanged
   NoFile,             // the listing, read whole, names no file ending in "TXT"; feed unchanged
-  ListingUnreadable,  // the listing stops at a line that cannot be read, before any such file; feed unchanged
+  ListingUnreadable,  // the listing was cut off within a line, or names no such file but holds lines that
+                      // cannot be taken apart (another listing format); feed unchanged
   Unreachable,        // connection, login or listing failed; feed unchanged
 };
 

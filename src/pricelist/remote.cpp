@@ -177,7 +177,10 @@ std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> list
 std::optional<std::string> findPriceListFolder(FtpReader& connection) {
   const std::optional<std::string> text = connection.list();
   if (!text) return std::nullopt;
-  return choosePriceListFolder(parseListing(*text));
+  // A listing cut off within a line may lack the newest folder.
+  const Listing listing = readListing(*text);
+  if (!listing.whole) return std::nullopt;
+  return choosePriceListFolder(listing.entries);
 }
 
 bool localCopyPresent(const fs::path& directory) { return entryExists(directory / PriceListFileName); }

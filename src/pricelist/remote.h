@@ -68,7 +68,8 @@ std::optional<FolderDate> folderDate(std::string_view name);
 std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> listing);
 
 // Lists the login directory and chooses its price-list folder; nothing when
-// the listing cannot be fetched or holds no folder.
+// the listing cannot be fetched, was cut off within a line (Listing::whole),
+// or holds no folder. Lines that are not entries are passed over.
 std::optional<std::string> findPriceListFolder(FtpReader& connection);
 
 enum class LocalCopy {

@@ -231,6 +231,13 @@ TEST_F(RefreshLogic, AListingThatCannotBeReadIsNoAnswer) {
       {"the file before an unreadable line", unix + "AVAIL002TXT\r\n" + dos, RefreshOutcome::Replaced},
       {"read whole, no file", unix + "a.txt\r\n\r\n", RefreshOutcome::NoFile},
       {"empty", "", RefreshOutcome::NoFile},
+      // Lines that are not entries are skipped, and the rest is read.
+      {"a total line first", "total 8\r\n" + unix + "AVAIL002TXT\r\n", RefreshOutcome::Replaced},
+      {"a total line, no file", "total 8\r\n" + unix + "a.txt\r\n", RefreshOutcome::NoFile},
+      {"a name with a line feed first", unix + "x\ny.TXT\r\n" + unix + "AVAIL002TXT\r\n", RefreshOutcome::Replaced},
+      // Cut off within its last line, whatever the final reply said: what
+      // it lacks may be a newer file.
+      {"cut within the last line", unix + "AVAIL002TXT\r\n" + unix + "AVA", RefreshOutcome::ListingUnreadable},
   };
   server.putFile("AVAIL002TXT", "x,NEW,20250615,x,2,S,0\n");
   for (const Case& c : cases) {

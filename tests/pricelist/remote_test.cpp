@@ -660,6 +660,14 @@ TEST_F(RemoteLogic, AFailedFirstDownloadLeavesNothingBehind) {
        LocalCopy::ServerUnusable, DownloadFailure::None},
       {"the listing fails", [](ftptest::FakeFtp& f) { f.listError = FtpError::Timeout; }, LocalCopy::ServerUnusable,
        DownloadFailure::None},
+      // Closed with a normal final reply, but cut within a line (of the
+      // folder 20042025): the folder chosen from it could be an older one.
+      {"the listing cut off within a line",
+       [](ftptest::FakeFtp& f) {
+         f.putFile("15032025/data.vk", encipher(PriceListText));
+         f.loginListing = "drwxr-xr-x 2 o g 4096 Mar 15 10:00 15032025\r\ndrwxr-xr-x 2 o g 4096 Apr 20 10:00 2004";
+       },
+       LocalCopy::ServerUnusable, DownloadFailure::None},
       {"no data.vk in the folder", [](ftptest::FakeFtp& f) { f.putFile("15032025/other.vk", "x"); },
        LocalCopy::DownloadFailed, DownloadFailure::Refused},
       {"refused midway", listBreaking(FtpError::Refused), LocalCopy::DownloadFailed, DownloadFailure::Refused},
@@ -697,6 +705,22 @@ TEST_F(RemoteLogic, AFailedFirstDownloadLeavesNothingBehind) {
     EXPECT_FALSE(update.remoteChecked);
     EXPECT_EQ(readFile(dir / "data.vk"), "copy");
   }
+}
+
+// Lines that are not entries ("total 8" as "ls -l" begins, the rest of a
+// name with a line feed) are passed over, and the folders after them read.
+TEST_F(RemoteLogic, TheListingIsReadPastLinesThatAreNotEntries) {
+  const std::string newer = listDated("20.04.2025");
+  server.putFile("15032025/data.vk", listDated("15.03.2025"));
+  server.putFile("20042025/data.vk", newer);
+  server.loginListing =
+      "total 8\r\n"
+      "-rw-r--r-- 1 o g 42 Mar 15 10:00 notes\nsecond line.txt\r\n"
+      "drwxr-xr-x 2 o g 4096 Mar 15 10:00 15032025\r\n"
+      "drwxr-xr-x 2 o g 4096 Apr 20 10:00 20042025\r\n";
+  EXPECT_EQ(findPriceListFolder(server), "20042025");
+  EXPECT_EQ(ensureLocalPriceList(local.path(), false, server, rules()).copy, LocalCopy::Downloaded);
+  EXPECT_EQ(readFile(local / "data.vk"), newer);
 }
 
 struct CutCase {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "availability/refresh.h"
@@ -196,6 +197,35 @@ void reportAvailability(Report& report, const Settings& settings, const std::vec
                                   std::to_string(feed.records.size()) + " shifts");
 }
 
+// A line as the server sent it, quoted, its control characters as \xNN.
+std::string shownLine(std::string_view line) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text = "'";
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      text += "\\x";
+      text += Digits[byte >> 4];
+      text += Digits[byte & 0xF];
+    } else {
+      text += c;
+    }
+  }
+  return text + "'";
+}
+
+// The listing's lines that are not entries, which clients pass over.
+void reportSkippedLines(Report& report, const Listing& read) {
+  if (read.skippedCount == 0) return;
+  std::string lines;
+  for (const std::string& line : read.skipped) lines += (lines.empty() ? "" : ", ") + shownLine(line);
+  if (read.skippedCount > read.skipped.size()) {
+    lines += " and " + std::to_string(read.skippedCount - read.skipped.size()) + " more";
+  }
+  report.line("listing lines skipped", std::to_string(read.skippedCount) + ", not entries (clients pass over them): " +
+                                           lines);
+}
+
 int runStatus(const StatusOptions& options) {
   const std::optional<Settings> settings = loadToolSettings(options.config);
   if (!settings) return ExitBadInput;
@@ -223,8 +253,11 @@ int runStatus(const StatusOptions& options) {
   }
   const Listing read = readListing(*listing);
   const std::vector<ListEntry>& entries = read.entries;
+  reportSkippedLines(report, read);
   if (!read.whole) {
-    report.problem("the server's listing has a line in a form that clients cannot read; they see nothing after it");
+    report.problem("the server's listing ends within a line (cut off, although the server called it complete): "
+                   "clients take neither a price list nor the availability from it");
+    return report.finish();
   }
   const ServerLayout layout = readLayout(entries);
   if (!layout.chosen) {

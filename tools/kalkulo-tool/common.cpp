@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <utility>
 
 #include <utf8.h>
 
@@ -499,7 +500,12 @@ std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEn
               << "; nothing published\n";
     return std::nullopt;
   }
-  return parseListing(*listing);
+  Listing read = readListing(*listing);
+  if (!read.whole) {
+    std::cerr << "kalkulo-tool: the server's listing ends within a line (cut off); nothing published\n";
+    return std::nullopt;
+  }
+  return std::move(read.entries);
 }
 
 void printUtf8(std::ostream& out, std::u16string_view text) { out << utf16ToUtf8(text); }
