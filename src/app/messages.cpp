@@ -135,6 +135,13 @@ std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_vie
                                 const std::filesystem::path& directory) {
   const std::u16string goesOn =
       u" Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom " + std::u16string(localDate) + u".";
+  if (outcome.server == ServerList::Older) {
+    return u"Cenovnik na serveru (direktorijum " + utf8ToUtf16(outcome.serverFolder) + u") nosi datum " +
+           outcome.serverDate + u", stariji od lokalne kopije (datum " + std::u16string(localDate) +
+           u"), pa nije preuzet: aplikacija se ne vraća na stariji cenovnik." + goesOn +
+           u" Ako stariji cenovnik treba ponovo da važi, administrator servera treba da ga objavi u direktorijumu sa "
+           u"kasnijim datumom.";
+  }
   if (outcome.server == ServerList::Misdated) {
     return u"Cenovnik u direktorijumu " + utf8ToUtf16(outcome.serverFolder) + u" na serveru nosi datum " +
            outcome.serverDate + u", a ime direktorijuma kaže " + folderText(outcome.serverFolder) +

@@ -188,7 +188,8 @@ int Startup::run() {
   if (update && window_->isVisible()) {
     // Another list that could not be taken: said once, and the program goes
     // on with its copy.
-    if (update->server == ServerList::NotFetched || update->server == ServerList::Misdated) {
+    if (update->server == ServerList::NotFetched || update->server == ServerList::Misdated ||
+        update->server == ServerList::Older) {
       showMessage(window_.get(), MessageKind::Notice, serverListNotice(*update, header.priceListDate, directory_));
     }
     switch (update->check) {

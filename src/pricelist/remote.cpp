@@ -131,6 +131,12 @@ PartFile::Placed placeFetched(FetchedList& fetched, const fs::path& local, bool 
 
 std::string stampOf(const PriceListHeader& header) { return utf16ToUtf8(localStamp(header)); }
 
+// DDMMYYYY as DD.MM.YYYY.
+std::u16string dottedDate(std::string_view folder) {
+  const std::u16string name = utf8ToUtf16(folder);
+  return name.substr(0, 2) + u"." + name.substr(2, 2) + u"." + name.substr(4);
+}
+
 }  // namespace
 
 void removeStaleDownloads(const fs::path& directory) {
@@ -232,6 +238,11 @@ void compareWithServer(const PriceListHeader& header, FtpReader& ftp, const Down
   const std::optional<FolderDate> localDate = folderDate(stamp);
   outcome.newer = serverDate && localDate && *serverDate > *localDate;
   outcome.older = serverDate && localDate && *serverDate < *localDate;
+  if (outcome.older) {
+    outcome.server = ServerList::Older;
+    outcome.serverDate = dottedDate(*folder);
+    return;
+  }
 
   FetchedList fetched;
   outcome.failure = fetchPriceList(ftp, *folder, localCopy, rules, fetched);

@@ -21,9 +21,8 @@
 //                 when it cannot recover, say what the server must hold, end.
 //   ... applyHeader ...
 //   UpdateOutcome u = checkForUpdates(header, offline, ftp, rules, loaded.file, dir / PriceListFileName);
-//   NewPriceList: show the new-price-list notice (naming both dates when
-//                 u.older), end.
-//   NotFetched, Misdated: tell the user once, go on with the local copy.
+//   NewPriceList: show the new-price-list notice, end.
+//   NotFetched, Misdated, Older: tell the user once, go on with the local copy.
 //   NewVersion:   show the new-version notice (u.requiredVersion), end.
 #pragma once
 
@@ -140,6 +139,7 @@ enum class ServerList {
   Replaced,    // another price list, downloaded, checked and now the local copy
   NotFetched,  // another price list that could not be fetched (failure tells why); the copy stays
   Misdated,    // another price list whose date is not its folder's name: refused, the copy stays
+  Older,       // a price list older than the copy: never taken (nor fetched), the copy stays
 };
 
 struct UpdateOutcome {
@@ -148,7 +148,8 @@ struct UpdateOutcome {
   bool remoteChecked = false;  // false when offline, or the server could not be read
   DownloadFailure failure = DownloadFailure::None;  // for NotFetched
   std::string serverFolder;    // the server's price-list folder, when it was read
-  std::u16string serverDate;   // for Replaced and Misdated: the date in the server's list
+  std::u16string serverDate;   // for Replaced and Misdated: the date in the server's list; for Older: its
+                               // folder's date (DD.MM.YYYY)
   // When the folders differ and both are dates: the server's is later, or earlier.
   bool newer = false;
   bool older = false;
@@ -159,7 +160,8 @@ struct UpdateOutcome {
 // named localStamp(header), the list in it (and its signature) is
 // downloaded and checked as by ensureLocalPriceList; only a list whose own
 // date is its folder's name then replaces localCopy (its signature placed
-// after it), and localFile is closed. A connection or listing failure skips
+// after it), and localFile is closed. A folder dated before the copy is
+// never fetched: the program does not go back in time on the server's word. A connection or listing failure skips
 // this check. Unless the copy was replaced, the version check against
 // AppVersion follows, online or offline.
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,

@@ -490,17 +490,26 @@ TEST_F(RemoteLogic, AnotherListOnTheServerReplacesTheCopyOnlyOnceItIsChecked) {
   }
 }
 
-TEST_F(RemoteLogic, AnOlderListOnTheServerReplacesTheCopyAndSaysSo) {
+// The program never goes back in time on the server's word: a list older
+// than the copy is not fetched, whatever the listing shows (here the only
+// folder), and the copy stays open as it was.
+TEST_F(RemoteLogic, AnOlderListOnTheServerNeverReplacesTheCopy) {
   server.putFile("15032025/data.vk", listDated("15.03.2025"));
   writeFile(local / "data.vk", listDated("20.04.2025"));
   LockedFile file;
   ASSERT_TRUE(file.open(local / "data.vk"));
   const UpdateOutcome update = check(headerWith(u"20.04.2025", u"2.5c"), local / "data.vk", file);
-  EXPECT_EQ(update.check, UpdateCheck::NewPriceList);
+  EXPECT_EQ(update.check, UpdateCheck::UpToDate);
+  EXPECT_EQ(update.server, ServerList::Older);
+  EXPECT_TRUE(update.remoteChecked);
   EXPECT_TRUE(update.older);
   EXPECT_FALSE(update.newer);
+  EXPECT_EQ(update.serverFolder, "15032025");
   EXPECT_EQ(update.serverDate, u"15.03.2025");
-  EXPECT_EQ(readFile(local / "data.vk"), listDated("15.03.2025"));
+  EXPECT_TRUE(server.downloads().empty());
+  EXPECT_TRUE(file.isOpen());
+  EXPECT_EQ(readFile(local / "data.vk"), listDated("20.04.2025"));
+  EXPECT_EQ(folderNames(local.path()), std::vector<std::string>{"data.vk"});
 }
 
 // Another list on the server that is not taken: the copy, still open, stays
