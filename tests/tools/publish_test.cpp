@@ -301,6 +301,28 @@ TEST_P(Publish, ANewAvailabilityFileReachesARunningClientAtItsNextRefresh) {
   EXPECT_NE(availabilityStamp(folderNames(root.path())[0]), availabilityStamp(names[0]));
 }
 
+// A careless administrator left an older availability file beside the new
+// one: status names both and the one clients read; publishing removes every
+// old one.
+TEST_P(Publish, SeveralAvailabilityFilesAreNamedAndPublishingRemovesThemAll) {
+  writeFile(root / "AVAIL001TXT", sampleAvailability());
+  writeFile(root / "raspolozivost.TXT", sampleAvailability());
+  fs::last_write_time(root / "AVAIL001TXT", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  const ToolRun status = tool({"status"});
+  EXPECT_NE(status.out.find("availability files: 2 on the server: AVAIL001TXT, raspolozivost.TXT (clients read the "
+                            "newest, raspolozivost.TXT; publish-availability removes the others)\n"),
+            std::string::npos)
+      << status.out;
+  EXPECT_NE(status.out.find("availability: raspolozivost.TXT, "), std::string::npos) << status.out;
+
+  writeFile(work / "new.TXT", sampleAvailability());
+  const ToolRun run = tool({"publish-availability", "new.TXT"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::vector<std::string> names = folderNames(root.path());
+  ASSERT_EQ(names.size(), 1u) << names[0];
+  EXPECT_TRUE(names[0].ends_with(".TXT"));
+}
+
 TEST_P(Publish, AnAvailabilityFileWithUnreadableLinesIsRefusedNamingThem) {
   writeFile(root / "raspolozivost.TXT", sampleAvailability());
   writeFile(work / "new.TXT", "1,SOL,20260530,20260609,1,S,1\n\n2,SOL,2026,x,1,S,ima\n3,SOL,20260619");

@@ -122,7 +122,7 @@ int runPublishAvailability(const AvailabilityOptions& options) {
   if (outcome != RefreshOutcome::Replaced || feed.lastStamp != availabilityStamp(name) ||
       !sameRecords(feed.records, records)) {
     std::cerr << "kalkulo-tool: a client does not read " << name << " as published"
-              << (allRemoved ? "" : " (an old file is still listed before it)") << "\n";
+              << (allRemoved ? "" : " (an old availability file is still on the server)") << "\n";
     return ExitBadInput;
   }
   printStep("published: " + name + "; every client fetches it at its next refresh");

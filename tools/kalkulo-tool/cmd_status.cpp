@@ -183,6 +183,13 @@ void reportAvailability(Report& report, const Settings& settings, const std::vec
     report.problem("no availability file on the server: clients cannot tell which units are sold");
     return;
   }
+  if (const std::vector<const ListEntry*> files = availabilityFiles(entries); files.size() > 1) {
+    std::vector<std::string> names;
+    for (const ListEntry* each : files) names.push_back(each->name);
+    report.line("availability files", std::to_string(files.size()) + " on the server: " + joined(names) +
+                                          " (clients read the newest, " + file->name +
+                                          "; publish-availability removes the others)");
+  }
   const std::string size = file->size + " bytes, modified " + file->modified + ", ";
   AvailabilityFeed feed;
   const RefreshOutcome outcome = refreshAvailability(settings.ftp, feed);
