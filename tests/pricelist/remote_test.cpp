@@ -429,6 +429,9 @@ TEST(StaleDownloads, LeftoversGoAndALiveDownloadStays) {
   writeFile(dir / "data.vk.partial", "not ours");
   writeFile(dir / "data.vk.sig.part-321", "a signature left behind");
   fs::create_directory(dir / "data.vk.part-folder");
+  // Under the name of a download, but no download: removed, never opened.
+  ASSERT_EQ(::mkfifo((dir / "data.vk.part-fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir / "data.vk", dir / "data.vk.sig.part-link");
   // A download that another run is writing holds its file locked.
   writeFile(dir / "data.vk.part-789", "being written");
   const int live = ::open((dir / "data.vk.part-789").c_str(), O_RDONLY | O_CLOEXEC);

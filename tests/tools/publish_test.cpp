@@ -497,6 +497,31 @@ TEST_F(ToolTrust, StatusShowsHowTlsWasTakenAndTheServersCertificateAndKey) {
   }
 }
 
+// A file of known servers that cannot be taken: the refusal says what is
+// wrong with it and where, instead of calling it another user's file.
+TEST_F(ToolTrust, ABadFileOfKnownServersIsNamedWithItsLine) {
+  const struct {
+    const char* label;
+    std::string text;
+    std::string said;
+  } cases[] = {
+      {"a CR before the line end", "# note\n" + serverName() + " verified\r\n",
+       "has a line 2 that is not 'host:port verified' or 'host:port sha256//...'"},
+      {"two blanks", serverName() + "  verified\n", "has a line 1 that is not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeFile(knownServers(), c.text);
+    fs::permissions(knownServers(), fs::perms::owner_read | fs::perms::owner_write);
+    const ToolRun status = tool({"status"});
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_NE(status.err.find("the file of known servers '" + knownServers().string() + "' " + c.said),
+              std::string::npos)
+        << status.err;
+    EXPECT_EQ(status.err.find("must be a regular file"), std::string::npos) << status.err;
+  }
+}
+
 TEST_F(ToolTrust, AnotherKeyIsRefusedByEveryCommandNamingTheServerAndHowToAcceptIt) {
   ASSERT_EQ(tool({"status"}).exitCode, 0);
   const std::string first = rememberedKey();
