@@ -145,6 +145,10 @@ void removeStaleDownloads(const fs::path& directory) {
   removeLeftoverParts(signatureFileOf(local));
 }
 
+bool datedAsItsFolder(const PriceListHeader& header, std::string_view folder) { return stampOf(header) == folder; }
+
+bool requiresOtherVersion(const PriceListHeader& header) { return header.requiredVersion != AppVersion; }
+
 bool connectFtp(FtpReader& connection) { return connection.connect(); }
 
 std::optional<FolderDate> folderDate(std::string_view name) {
@@ -252,7 +256,7 @@ void compareWithServer(const PriceListHeader& header, FtpReader& ftp, const Down
   }
   outcome.serverDate = fetched.header.priceListDate;
   // Such a list would be found different again at every start.
-  if (stampOf(fetched.header) != *folder) {
+  if (!datedAsItsFolder(fetched.header, *folder)) {
     outcome.server = ServerList::Misdated;
     return;
   }
@@ -282,7 +286,7 @@ UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, FtpRe
     compareWithServer(header, connection, rules, localFile, localCopy, outcome);
     if (outcome.check == UpdateCheck::NewPriceList) return outcome;
   }
-  if (header.requiredVersion != AppVersion) {
+  if (requiresOtherVersion(header)) {
     outcome.check = UpdateCheck::NewVersion;
     outcome.requiredVersion = header.requiredVersion;
   }

@@ -42,6 +42,13 @@
 
 namespace kalkulo {
 
+// The list's own date (localStamp of its header) is its folder's name: a
+// list in a folder of another name is refused (Misdated).
+bool datedAsItsFolder(const PriceListHeader& header, std::string_view folder);
+
+// The list requires another program version than this one (AppVersion).
+bool requiresOtherVersion(const PriceListHeader& header);
+
 // The start-up connection test: opens the connection and logs in.
 // False means the program runs offline; connection.lastError() tells why.
 bool connectFtp(FtpReader& connection);

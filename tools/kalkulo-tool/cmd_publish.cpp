@@ -54,25 +54,6 @@ std::string uniqueTag() {
   return tag;
 }
 
-// A private folder for the client's check, removed with its content.
-class LocalScratch {
- public:
-  LocalScratch() {
-    std::string pattern = (fs::temp_directory_path() / "kalkulo-publish-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  LocalScratch(const LocalScratch&) = delete;
-  LocalScratch& operator=(const LocalScratch&) = delete;
-  ~LocalScratch() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // The server's side of a publication, with what must be undone on failure.
 class Publication {
  public:
@@ -168,7 +149,7 @@ class Publication {
 bool checkAsClient(FtpConnection& ftp, const Settings& settings, std::string_view cipher,
                    const std::optional<SignatureBytes>& signature, const std::string& folder) {
   printStep("checking as a client: downloading the list a client would take");
-  LocalScratch local;
+  LocalScratch local("kalkulo-publish");
   if (local.path().empty()) {
     std::cerr << "kalkulo-tool: cannot make a temporary folder for the check\n";
     return false;

@@ -3,7 +3,6 @@
 // file; and how the connection's TLS was taken, with the server's
 // certificate and key. Exit 0 when a client would work, 1 with the reasons
 // otherwise.
-#include <stdlib.h>
 
 #include <array>
 #include <cctype>
@@ -112,19 +111,12 @@ std::string joined(const std::vector<std::string>& names) {
 // The price list of the chosen folder, downloaded and loaded as a client does
 // on its first start.
 void reportPriceList(Report& report, FtpConnection& ftp, const Settings& settings, const std::string& folder) {
-  std::string pattern = (fs::temp_directory_path() / "kalkulo-status-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
+  const LocalScratch scratch("kalkulo-status");
+  if (scratch.path().empty()) {
     report.problem("cannot make a temporary folder");
     return;
   }
-  const fs::path local(pattern);
-  struct Cleanup {
-    fs::path path;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } cleanup{local};
+  const fs::path& local = scratch.path();
 
   const LocalCopyOutcome outcome = ensureLocalPriceList(local, false, ftp, downloadRulesOf(settings));
   if (outcome.copy != LocalCopy::Downloaded) {
@@ -163,14 +155,13 @@ void reportPriceList(Report& report, FtpConnection& ftp, const Settings& setting
     return;
   }
   const PriceListHeader header = readHeader(loaded.text);
-  const std::string stamp = utf16ToUtf8(localStamp(header));
   report.line("list date", utf16ToUtf8(header.priceListDate));
-  if (stamp != folder) {
+  if (!datedAsItsFolder(header, folder)) {
     report.problem("the list's date " + utf16ToUtf8(header.priceListDate) + " does not match its folder " + folder);
   }
   const std::string required = utf16ToUtf8(header.requiredVersion);
   report.line("program version", "required " + required + ", this is " + utf16ToUtf8(AppVersion));
-  if (header.requiredVersion != AppVersion) {
+  if (requiresOtherVersion(header)) {
     report.problem("the list requires program version " + required + "; clients of version " +
                    utf16ToUtf8(AppVersion) + " stop with the new-version notice");
   }

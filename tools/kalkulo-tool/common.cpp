@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -539,5 +540,15 @@ std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEn
 }
 
 void printUtf8(std::ostream& out, std::u16string_view text) { out << utf16ToUtf8(text); }
+
+LocalScratch::LocalScratch(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+LocalScratch::~LocalScratch() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
 
 }  // namespace kalkulo::tool

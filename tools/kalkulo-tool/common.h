@@ -136,4 +136,18 @@ bool removeEach(FtpConnection& ftp, const std::vector<std::string>& names, const
 // Writes wide text as UTF-8.
 void printUtf8(std::ostream& out, std::u16string_view text);
 
+// A private temporary folder (prefix-XXXXXX) for a client's check, removed
+// with its content; path() is empty when it could not be made.
+class LocalScratch {
+ public:
+  explicit LocalScratch(const std::string& prefix);
+  LocalScratch(const LocalScratch&) = delete;
+  LocalScratch& operator=(const LocalScratch&) = delete;
+  ~LocalScratch();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 }  // namespace kalkulo::tool
