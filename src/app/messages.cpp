@@ -5,6 +5,7 @@
 #include "app/progress_window.h"
 #include "app/qt_text.h"
 #include "app/window_texts.h"
+#include "platform/known_servers.h"
 #include "platform/text.h"
 #include "pricelist/format.h"
 
@@ -33,6 +34,33 @@ constexpr std::u16string_view NoCopyWithoutServer = u" Bez veze sa serverom ceno
 constexpr std::u16string_view GoesOnOffline =
     u" Rad se privremeno nastavlja sa lokalnom kopijom cenovnika. Prikaz raspoloživosti smeštajnih kapaciteta "
     u"nije moguć.";
+
+// What is wrong with the file of known servers, read again to say it.
+std::u16string knownServersTrouble(const std::filesystem::path& file) {
+  using Kind = KnownServersProblem::Kind;
+  KnownServersProblem problem;
+  readKnownServers(file, &problem);
+  const std::u16string line = u"red " + utf8ToUtf16(std::to_string(problem.line));
+  switch (problem.kind) {
+    case Kind::NotRegular:
+      return u"nije obična datoteka (već direktorijum, cev, uređaj ili veza); aplikacija je ne dira: uklonite je";
+    case Kind::NotOwn:
+      return u"pripada drugom korisniku ili drugi mogu da je menjaju; mora biti datoteka ovog korisnika koju samo on "
+             u"može da menja";
+    case Kind::TooLarge:
+      return u"je veća od 64 KiB";
+    case Kind::Unreadable:
+      return u"ne može da se pročita";
+    case Kind::BadLine:
+      return u"ima " + line + u" koji nije u obliku 'server:port verified' ili 'server:port sha256//…' (na primer "
+             u"znak CR pre kraja reda ili dva razmaka); ispravite ga ili ga obrišite";
+    case Kind::SameServer:
+      return u"ima " + line + u" koji ponovo navodi server iz ranijeg reda; obrišite jedan od njih";
+    case Kind::None:
+      break;
+  }
+  return u"ne može da se zapiše u direktorijum " + utf8ToUtf16(file.parent_path().string());
+}
 
 }  // namespace
 
@@ -108,9 +136,8 @@ std::u16string offlineNoticeFor(const FtpFailure& failure, TlsRefusal refusal, c
         case TlsRefusal::KeyChanged:
           return changed(u" se predstavio drugim ključem nego ranije, a njegov sertifikat nije potvrđen.");
         case TlsRefusal::KnownServers:
-          return u"Datoteka poznatih servera " + file + u" ne može da se pročita ili zapiše (mora biti obična datoteka "
-                 u"ovog korisnika koju samo on može da menja); veza sa serverom " + server +
-                 u" nije uspostavljena." + follows;
+          return u"Datoteka poznatih servera " + file + u" " + knownServersTrouble(endpoint.knownServers) +
+                 u"; veza sa serverom " + server + u" nije uspostavljena." + follows;
         case TlsRefusal::None:
         case TlsRefusal::Failed:
           break;
@@ -216,6 +243,13 @@ std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_vie
                                 const std::filesystem::path& directory) {
   const std::u16string goesOn =
       u" Rad se nastavlja sa lokalnom kopijom cenovnika sa datumom " + std::u16string(localDate) + u".";
+  if (outcome.server == ServerList::Older) {
+    return u"Cenovnik na serveru (direktorijum " + utf8ToUtf16(outcome.serverFolder) + u") nosi datum " +
+           outcome.serverDate + u", stariji od lokalne kopije (datum " + std::u16string(localDate) +
+           u"), pa nije preuzet: aplikacija se ne vraća na stariji cenovnik." + goesOn +
+           u" Ako stariji cenovnik treba ponovo da važi, administrator servera treba da ga objavi u direktorijumu sa "
+           u"kasnijim datumom.";
+  }
   if (outcome.server == ServerList::Misdated) {
     return u"Cenovnik u direktorijumu " + utf8ToUtf16(outcome.serverFolder) + u" na serveru nosi datum " +
            outcome.serverDate + u", a ime direktorijuma kaže " + folderText(outcome.serverFolder) +

@@ -60,8 +60,9 @@ std::u16string downloadFailureMessage(DownloadFailure failure);
 std::u16string replacedPriceListNotice(const UpdateOutcome& outcome, std::u16string_view localDate);
 
 // The notice when the server holds another price list that could not be
-// fetched (outcome.failure; directory is the folder of the local copy), or
-// whose own date is not its folder's name: says why, names the dates, and
+// fetched (outcome.failure; directory is the folder of the local copy),
+// whose own date is not its folder's name, or that is older than the local
+// copy (never taken): says why, names the dates, and
 // that the program goes on with the local copy of localDate.
 std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_view localDate,
                                 const std::filesystem::path& directory);

@@ -274,7 +274,8 @@ std::optional<UpdateOutcome> Startup::updateOnWorker() {
 // Another list that could not be taken is said once, and the program goes
 // on with its copy; a new list or version ends it.
 bool Startup::tellUpdate(const UpdateOutcome& update) {
-  if (update.server == ServerList::NotFetched || update.server == ServerList::Misdated) {
+  if (update.server == ServerList::NotFetched || update.server == ServerList::Misdated ||
+      update.server == ServerList::Older) {
     notice(serverListNotice(update, header_.priceListDate, directory_));
   }
   switch (update.check) {

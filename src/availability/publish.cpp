@@ -22,13 +22,13 @@ bool endsInMonthDay(std::u16string_view dateField) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-// What the integer reader takes as a written number: blanks, a sign, then a
-// digit.
+// A number as the client's integer reader reads it (decimal, "$" hexadecimal,
+// "%" binary, with blanks and a sign before it), and nothing after it but
+// blanks or the CR of a CR LF line end: "0x10" or "12 kom" would be read
+// otherwise than they look.
 bool isNumber(std::u16string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
-  return i < text.size() && isDigit(text[i]);
+  const IntegerReading reading = readIntegerPrefix(text);
+  return reading.digits && text.substr(reading.end).find_first_not_of(u" \t\r") == std::u16string_view::npos;
 }
 
 }  // namespace
@@ -65,7 +65,8 @@ std::vector<AvailabilityProblem> checkAvailabilityFile(std::string_view bytes, s
       continue;
     }
     if (!endsInMonthDay(field(line, u",", 3))) problems.push_back({number, Kind::NoDate});
-    if (!isNumber(field(line, u",", 7))) problems.push_back({number, Kind::NoCount});
+    const std::u16string_view count = field(line, u",", 7);
+    if (!isNumber(count)) problems.push_back({number, Kind::NoCount, readInteger(count)});
   }
   if (zero != std::string_view::npos) {
     problems.push_back({static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, Kind::ZeroByte});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -19,12 +20,13 @@ struct AvailabilityProblem {
     NoLineFeed,      // the last line has no line feed: the client does not read it
     TooFewFields,    // fewer than seven comma-separated fields (an empty line too): read as sold
     NoDate,          // field 3 does not end in a date MMDD
-    NoCount,         // field 7 is not a number: read as 0, sold
+    NoCount,         // field 7 is not a number in a form the client reads whole: misread
     TooLarge,        // the file is larger than a client takes (line 0)
     TooManyLines,    // the file has more lines than a client takes (line 0)
   };
   std::size_t line = 0;  // 1-based; 0 for the whole file
   Kind kind = Kind::NotUtf8;
+  std::int64_t readAs = 0;  // for NoCount: the number a client reads from the field
 };
 
 // Every problem of an availability file's bytes, by line, read with the rules

@@ -1,17 +1,96 @@
 #include "availability/refresh.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "platform/text.h"
 
 namespace kalkulo {
 
-const ListEntry* findAvailabilityFile(const std::vector<ListEntry>& entries) {
-  for (const ListEntry& entry : entries) {
-    if (std::string_view(entry.name).ends_with("TXT")) return &entry;
+namespace {
+
+// A time as one number, YYYYMMDDHHMM.
+using TimeKey = std::int64_t;
+
+std::optional<int> digitsOf(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
   }
-  return nullptr;
+  return value;
+}
+
+// "MMDDHHMM-YYYY" at the start of a name.
+std::optional<TimeKey> nameTime(std::string_view name) {
+  if (name.size() < 13 || name[8] != '-') return std::nullopt;
+  const std::optional<int> monthDay = digitsOf(name.substr(0, 4));
+  const std::optional<int> hourMinute = digitsOf(name.substr(4, 4));
+  const std::optional<int> year = digitsOf(name.substr(9, 4));
+  if (!monthDay || !hourMinute || !year) return std::nullopt;
+  return TimeKey{*year} * 100000000 + TimeKey{*monthDay} * 10000 + *hourMinute;
+}
+
+// The listing's time column: "Mar 15 10:00" (of the last half year: this
+// year, or the last one for a day after today) or "Dec 31 2024".
+std::optional<TimeKey> listedTime(std::string_view modified, const std::tm& today) {
+  static constexpr std::string_view Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::size_t first = modified.find(' ');
+  const std::size_t second = modified.find(' ', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+  const auto month = std::find(std::begin(Months), std::end(Months), modified.substr(0, first));
+  const std::optional<int> day = digitsOf(modified.substr(first + 1, second - first - 1));
+  const std::string_view last = modified.substr(second + 1);
+  if (month == std::end(Months) || !day) return std::nullopt;
+  const int monthNumber = static_cast<int>(month - std::begin(Months)) + 1;
+  std::optional<int> year;
+  int hourMinute = 0;
+  if (last.size() == 5 && last[2] == ':') {
+    const std::optional<int> hour = digitsOf(last.substr(0, 2));
+    const std::optional<int> minute = digitsOf(last.substr(3));
+    if (!hour || !minute) return std::nullopt;
+    hourMinute = *hour * 100 + *minute;
+    const bool afterToday = monthNumber * 100 + *day > (today.tm_mon + 1) * 100 + today.tm_mday;
+    year = today.tm_year + 1900 - (afterToday ? 1 : 0);
+  } else {
+    year = digitsOf(last);
+    if (!year) return std::nullopt;
+  }
+  return TimeKey{*year} * 100000000 + TimeKey{monthNumber} * 1000000 + TimeKey{*day} * 10000 + hourMinute;
+}
+
+bool isNewer(const ListEntry& a, const ListEntry& b, const std::tm& today) {
+  const std::optional<TimeKey> aName = nameTime(a.name);
+  const std::optional<TimeKey> bName = nameTime(b.name);
+  if (aName && bName) return *aName > *bName;
+  return listedTime(a.modified, today) > listedTime(b.modified, today);  // a time is later than none
+}
+
+}  // namespace
+
+std::vector<const ListEntry*> availabilityFiles(const std::vector<ListEntry>& entries) {
+  std::vector<const ListEntry*> files;
+  for (const ListEntry& entry : entries) {
+    if (std::string_view(entry.name).ends_with("TXT")) files.push_back(&entry);
+  }
+  return files;
+}
+
+const ListEntry* findAvailabilityFile(const std::vector<ListEntry>& entries) {
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  gmtime_r(&now, &today);
+  const ListEntry* newest = nullptr;
+  for (const ListEntry* file : availabilityFiles(entries)) {
+    if (newest == nullptr || isNewer(*file, *newest, today)) newest = file;
+  }
+  return newest;
 }
 
 std::u16string availabilityStamp(std::string_view fileName) {
@@ -37,9 +116,11 @@ RefreshOutcome refreshAvailability(FtpReader& ftp, AvailabilityFeed& feed, std::
   const std::optional<std::string> listing = ftp.list();
   if (!listing) return RefreshOutcome::Unreachable;
 
+  // A listing cut off within a line may lack the newest file.
   const Listing read = readListing(*listing);
+  if (!read.whole) return RefreshOutcome::ListingUnreadable;
   const ListEntry* file = findAvailabilityFile(read.entries);
-  if (file == nullptr) return read.whole ? RefreshOutcome::NoFile : RefreshOutcome::ListingUnreadable;
+  if (file == nullptr) return read.foreignLines ? RefreshOutcome::ListingUnreadable : RefreshOutcome::NoFile;
   if (isProcessedFile(feed, *file)) return RefreshOutcome::Kept;
 
   // A new file replaces all records, and only a complete one: a failed

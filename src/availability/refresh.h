@@ -35,12 +35,20 @@ enum class RefreshOutcome {
   DownloadFailed,     // a new or changed file could not be read whole, or passed a limit; feed unchanged
   Kept,               // the listed file is the one processed last (stamp, size and time); records unchanged
   NoFile,             // the listing, read whole, names no file ending in "TXT"; feed unchanged
-  ListingUnreadable,  // the listing stops at a line that cannot be read, before any such file; feed unchanged
+  ListingUnreadable,  // the listing was cut off within a line, or names no such file but holds lines that
+                      // cannot be taken apart (another listing format); feed unchanged
   Unreachable,        // connection, login or listing failed; feed unchanged
 };
 
-// The first entry, in listing order, whose name ends in "TXT" (case-sensitive),
-// folders included; nullptr when there is none.
+// The entries whose name ends in "TXT" (case-sensitive), folders included,
+// in listing order.
+std::vector<const ListEntry*> availabilityFiles(const std::vector<ListEntry>& entries);
+
+// The newest of availabilityFiles (a careless administrator may leave an
+// older file beside it): by the time in their names when both carry one
+// ("MMDDHHMM-YYYY" first, as publish-availability names them), else by the
+// listing's time ("Mar 15 10:00" of the last half year, or "Dec 31 2024");
+// of equals, the first listed. nullptr when there is none.
 const ListEntry* findAvailabilityFile(const std::vector<ListEntry>& entries);
 
 // The first eight characters of the name (UTF-16 code units), the whole name

@@ -218,6 +218,15 @@ void removeLeftoverParts(const fs::path& finalName) {
   const fs::path folder = finalName.parent_path().empty() ? fs::path(".") : finalName.parent_path();
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (!it->path().filename().string().starts_with(prefix)) continue;
+    // A download is a regular file, so a FIFO, socket, device or link under
+    // the name of one is no live download, and its name is ours: it goes
+    // (unlinked, never opened). A folder stays.
+    const fs::file_type type = it->symlink_status(ec).type();
+    if (ec) continue;
+    if (type != fs::file_type::regular && type != fs::file_type::directory) {
+      ::unlink(it->path().c_str());
+      continue;
+    }
     FileError error = FileError::None;
     const int fd = openRegularFile(it->path(), error, false);
     if (fd < 0) continue;

@@ -32,8 +32,6 @@ bool initCurlOnce() {
   return ready;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 // Sets options one after the other; the first that libcurl refuses stops the
 // rest, and the handle is then not used.
 class Options {
@@ -819,43 +817,6 @@ std::shared_ptr<const std::atomic<std::uint64_t>> FtpConnection::progress() cons
   if (!impl_) return std::make_shared<const std::atomic<std::uint64_t>>(0);
   return impl_->received;
 }
-
-Listing readListing(std::string_view listText) {
-  Listing listing;
-  while (!listText.empty()) {
-    const std::size_t end = listText.find('\n');
-    std::string_view line = listText.substr(0, end);
-    const std::string_view rest = end == std::string_view::npos ? std::string_view() : listText.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-    std::size_t pos = 0;
-    std::string_view columns[8];
-    int count = 0;
-    for (; count < 8; ++count) {
-      while (pos < line.size() && isBlank(line[pos])) ++pos;
-      if (pos == line.size()) break;
-      const std::size_t start = pos;
-      while (pos < line.size() && !isBlank(line[pos])) ++pos;
-      columns[count] = line.substr(start, pos - start);
-    }
-    while (pos < line.size() && isBlank(line[pos])) ++pos;
-    if (count < 8 || pos == line.size()) {  // no name column
-      listing.whole = listText.find_first_not_of(" \t\r\n") == std::string_view::npos;
-      break;
-    }
-    listText = rest;
-
-    ListEntry entry;
-    entry.isFolder = columns[0].front() == 'd';
-    entry.name = std::string(line.substr(pos));
-    entry.size = std::string(columns[4]);
-    entry.modified = std::string(columns[5]) + ' ' + std::string(columns[6]) + ' ' + std::string(columns[7]);
-    listing.entries.push_back(std::move(entry));
-  }
-  return listing;
-}
-
-std::vector<ListEntry> parseListing(std::string_view listText) { return readListing(listText).entries; }
 
 std::string ftpServerName(const FtpEndpoint& endpoint) {
   std::string host = endpoint.host;

@@ -43,13 +43,22 @@ std::optional<std::pair<std::string, KnownServer>> parseLine(std::string_view li
   return std::pair{std::string(server), std::move(known)};
 }
 
-std::optional<std::string> readOwnFile(const std::filesystem::path& file) {
+std::optional<std::string> readOwnFile(const std::filesystem::path& file, KnownServersProblem& problem) {
+  using Kind = KnownServersProblem::Kind;
   FileError error = FileError::None;
   const int fd = openRegularFile(file, error, false);
-  if (fd < 0) return error == FileError::Missing ? std::optional<std::string>(std::string()) : std::nullopt;
+  if (fd < 0) {
+    if (error == FileError::Missing) return std::string();
+    problem.kind = error == FileError::NotRegular ? Kind::NotRegular : Kind::Unreadable;
+    return std::nullopt;
+  }
   std::optional<std::string> content;
   std::string bytes;
-  if (isOwnPrivateFile(fd) && readToEnd(fd, bytes, MaxFileBytes) && bytes.size() <= MaxFileBytes) {
+  if (!isOwnPrivateFile(fd)) {
+    problem.kind = Kind::NotOwn;
+  } else if (!readToEnd(fd, bytes, MaxFileBytes) || bytes.size() > MaxFileBytes) {
+    problem.kind = bytes.size() > MaxFileBytes ? Kind::TooLarge : Kind::Unreadable;
+  } else {
     content = std::move(bytes);
   }
   closeFile(fd);
@@ -76,18 +85,25 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::map<std::string, KnownServer>> readKnownServers(const std::filesystem::path& file) {
-  const std::optional<std::string> text = readOwnFile(file);
+std::optional<std::map<std::string, KnownServer>> readKnownServers(const std::filesystem::path& file,
+                                                                   KnownServersProblem* problem) {
+  KnownServersProblem found;
+  KnownServersProblem& why = problem != nullptr ? *problem : found;
+  why = {};
+  const std::optional<std::string> text = readOwnFile(file, why);
   if (!text) return std::nullopt;
   std::map<std::string, KnownServer> servers;
   std::string_view rest = *text;
-  while (!rest.empty()) {
+  for (std::size_t number = 1; !rest.empty(); ++number) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (line.empty() || line.front() == '#') continue;
     auto entry = parseLine(line);
-    if (!entry || servers.contains(entry->first)) return std::nullopt;
+    if (!entry || servers.contains(entry->first)) {
+      why = {entry ? KnownServersProblem::Kind::SameServer : KnownServersProblem::Kind::BadLine, number};
+      return std::nullopt;
+    }
     servers.emplace(std::move(*entry));
   }
   return servers;

@@ -357,7 +357,8 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::int64_t readInteger(std::u16string_view text) {
+IntegerReading readIntegerPrefix(std::u16string_view text) {
+  IntegerReading reading;
   std::size_t i = 0;
   while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) {
     ++i;
@@ -386,6 +387,7 @@ std::int64_t readInteger(std::u16string_view text) {
     if (d < 0) {
       break;
     }
+    reading.digits = true;
     if (!saturated) {
       if (magnitude > (limit - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) {
         saturated = true;
@@ -395,14 +397,18 @@ std::int64_t readInteger(std::u16string_view text) {
       }
     }
   }
-  if (negative) {
-    if (magnitude == (std::uint64_t{1} << 63)) {
-      return std::numeric_limits<std::int64_t>::min();
-    }
-    return -static_cast<std::int64_t>(magnitude);
+  reading.end = i;
+  if (!negative) {
+    reading.value = static_cast<std::int64_t>(magnitude);
+  } else if (magnitude == (std::uint64_t{1} << 63)) {
+    reading.value = std::numeric_limits<std::int64_t>::min();
+  } else {
+    reading.value = -static_cast<std::int64_t>(magnitude);
   }
-  return static_cast<std::int64_t>(magnitude);
+  return reading;
 }
+
+std::int64_t readInteger(std::u16string_view text) { return readIntegerPrefix(text).value; }
 
 std::u16string_view field(std::u16string_view text, std::u16string_view separator, std::size_t k) {
   if (k == 0 || separator.empty()) {

@@ -74,6 +74,16 @@ inline std::u16string u16(std::string_view utf8) { return utf8ToUtf16(utf8); }
 // negative); reading never has undefined behaviour.
 std::int64_t readInteger(std::u16string_view text);
 
+// The integer reader's reading of a text: the value, whether a digit was
+// read, and how many characters it took (blanks, sign, "$" or "%", digits);
+// what follows is not read.
+struct IntegerReading {
+  std::int64_t value = 0;
+  bool digits = false;
+  std::size_t end = 0;
+};
+IntegerReading readIntegerPrefix(std::u16string_view text);
+
 // Field k (counted from 1) of text split at separator, which may be several
 // characters long: the text between the (k-1)-th and the k-th occurrence.
 // k beyond the last field, k == 0, or an empty separator give the empty text.

@@ -131,6 +131,12 @@ PartFile::Placed placeFetched(FetchedList& fetched, const fs::path& local, bool 
 
 std::string stampOf(const PriceListHeader& header) { return utf16ToUtf8(localStamp(header)); }
 
+// DDMMYYYY as DD.MM.YYYY.
+std::u16string dottedDate(std::string_view folder) {
+  const std::u16string name = utf8ToUtf16(folder);
+  return name.substr(0, 2) + u"." + name.substr(2, 2) + u"." + name.substr(4);
+}
+
 }  // namespace
 
 void removeStaleDownloads(const fs::path& directory) {
@@ -138,6 +144,10 @@ void removeStaleDownloads(const fs::path& directory) {
   removeLeftoverParts(local);
   removeLeftoverParts(signatureFileOf(local));
 }
+
+bool datedAsItsFolder(const PriceListHeader& header, std::string_view folder) { return stampOf(header) == folder; }
+
+bool requiresOtherVersion(const PriceListHeader& header) { return header.requiredVersion != AppVersion; }
 
 bool connectFtp(FtpReader& connection) { return connection.connect(); }
 
@@ -177,7 +187,10 @@ std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> list
 std::optional<std::string> findPriceListFolder(FtpReader& connection) {
   const std::optional<std::string> text = connection.list();
   if (!text) return std::nullopt;
-  return choosePriceListFolder(parseListing(*text));
+  // A listing cut off within a line may lack the newest folder.
+  const Listing listing = readListing(*text);
+  if (!listing.whole) return std::nullopt;
+  return choosePriceListFolder(listing.entries);
 }
 
 bool localCopyPresent(const fs::path& directory) { return entryExists(directory / PriceListFileName); }
@@ -231,6 +244,11 @@ void compareWithServer(const PriceListHeader& header, FtpReader& ftp, const Down
   const std::optional<FolderDate> localDate = folderDate(stamp);
   outcome.newer = serverDate && localDate && *serverDate > *localDate;
   outcome.older = serverDate && localDate && *serverDate < *localDate;
+  if (outcome.older) {
+    outcome.server = ServerList::Older;
+    outcome.serverDate = dottedDate(*folder);
+    return;
+  }
 
   FetchedList fetched;
   outcome.failure = fetchPriceList(ftp, *folder, localCopy, rules, fetched);
@@ -240,7 +258,7 @@ void compareWithServer(const PriceListHeader& header, FtpReader& ftp, const Down
   }
   outcome.serverDate = fetched.header.priceListDate;
   // Such a list would be found different again at every start.
-  if (stampOf(fetched.header) != *folder) {
+  if (!datedAsItsFolder(fetched.header, *folder)) {
     outcome.server = ServerList::Misdated;
     return;
   }
@@ -270,7 +288,7 @@ UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, FtpRe
     compareWithServer(header, connection, rules, localFile, localCopy, outcome);
     if (outcome.check == UpdateCheck::NewPriceList) return outcome;
   }
-  if (header.requiredVersion != AppVersion) {
+  if (requiresOtherVersion(header)) {
     outcome.check = UpdateCheck::NewVersion;
     outcome.requiredVersion = header.requiredVersion;
   }

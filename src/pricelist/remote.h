@@ -21,6 +21,13 @@
 
 namespace kalkulo {
 
+// The list's own date (localStamp of its header) is its folder's name: a
+// list in a folder of another name is refused (Misdated).
+bool datedAsItsFolder(const PriceListHeader& header, std::string_view folder);
+
+// The list requires another program version than this one (AppVersion).
+bool requiresOtherVersion(const PriceListHeader& header);
+
 // The start-up connection test: opens the connection and logs in.
 // False means the program runs offline; connection.lastError() tells why.
 bool connectFtp(FtpReader& connection);
@@ -46,7 +53,8 @@ std::optional<FolderDate> folderDate(std::string_view name);
 std::optional<std::string> choosePriceListFolder(std::span<const ListEntry> listing);
 
 // Lists the login directory and chooses its price-list folder; nothing when
-// the listing cannot be fetched or holds no folder.
+// the listing cannot be fetched, was cut off within a line (Listing::whole),
+// or holds no folder. Lines that are not entries are passed over.
 std::optional<std::string> findPriceListFolder(FtpReader& connection);
 
 enum class LocalCopy {
@@ -120,6 +128,7 @@ enum class ServerList {
   Replaced,    // another price list, downloaded, checked and now the local copy
   NotFetched,  // another price list that could not be fetched (failure tells why); the copy stays
   Misdated,    // another price list whose date is not its folder's name: refused, the copy stays
+  Older,       // a price list older than the copy: never taken (nor fetched), the copy stays
 };
 
 struct UpdateOutcome {
@@ -128,7 +137,8 @@ struct UpdateOutcome {
   bool remoteChecked = false;  // false when offline, or the server could not be read
   DownloadFailure failure = DownloadFailure::None;  // for NotFetched
   std::string serverFolder;    // the server's price-list folder, when it was read
-  std::u16string serverDate;   // for Replaced and Misdated: the date in the server's list
+  std::u16string serverDate;   // for Replaced and Misdated: the date in the server's list; for Older: its
+                               // folder's date (DD.MM.YYYY)
   // When the folders differ and both are dates: the server's is later, or earlier.
   bool newer = false;
   bool older = false;
@@ -139,7 +149,8 @@ struct UpdateOutcome {
 // named localStamp(header), the list in it (and its signature) is
 // downloaded and checked as by ensureLocalPriceList; only a list whose own
 // date is its folder's name then replaces localCopy (its signature placed
-// after it), and localFile is closed. A connection or listing failure skips
+// after it), and localFile is closed. A folder dated before the copy is
+// never fetched: the program does not go back in time on the server's word. A connection or listing failure skips
 // this check. Unless the copy was replaced, the version check against
 // AppVersion follows, online or offline.
 UpdateOutcome checkForUpdates(const PriceListHeader& header, bool offline, const FtpEndpoint& endpoint,

@@ -290,15 +290,22 @@ TEST_F(StartupTest, AnotherPriceListOnTheServerReplacesTheCopyAndEnds) {
   EXPECT_EQ(watcher.title, u"Veluna Kalkulo v2.5c - Datum cenovnika: 16.03.2026 (x64)");
 }
 
-TEST_F(StartupTest, AnOlderPriceListOnTheServerIsNotCalledNew) {
+// Never back in time on the server's word: the copy stays, the user is told
+// once, and the program goes on with it.
+TEST_F(StartupTest, AnOlderPriceListOnTheServerNeverReplacesTheCopy) {
   serve();
   localCopy(sampleDated("20.04.2026"));
+  const std::string copy = ftptest::readFile(work / "data.vk");
   startExpecting(
       false,
-      u"Na serveru je objavljen cenovnik sa datumom 15.03.2026, stariji od lokalne kopije (datum 20.04.2026). "
-      u"Preuzet je i zamenio je lokalnu kopiju. Ugasite i pokrenite aplikaciju ponovo kako bi njegovi podaci "
-      u"bili učitani. Hvala na razumevanju.");
-  EXPECT_EQ(ftptest::readFile(work / "data.vk"), ftptest::readFile(serverRoot / "15032026/data.vk"));
+      u"Cenovnik na serveru (direktorijum 15032026) nosi datum 15.03.2026, stariji od lokalne kopije (datum "
+      u"20.04.2026), pa nije preuzet: aplikacija se ne vraća na stariji cenovnik. Rad se nastavlja sa lokalnom "
+      u"kopijom cenovnika sa datumom 20.04.2026. Ako stariji cenovnik treba ponovo da važi, administrator servera "
+      u"treba da ga objavi u direktorijumu sa kasnijim datumom.");
+  EXPECT_TRUE(answerer.messages[0].windowVisible);
+  EXPECT_TRUE(watcher.listed);
+  EXPECT_EQ(ftptest::readFile(work / "data.vk"), copy);
+  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
 }
 
 // The administrator has made the new folder and not yet uploaded into it.

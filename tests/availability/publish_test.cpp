@@ -47,6 +47,37 @@ TEST(AvailabilityCheck, EachLineAClientWouldMisreadIsNamed) {
   EXPECT_EQ(checkAvailabilityFile("a,b,0101,d,e,f,1\na,b,0101,d,e,f,1\n", 1000, 1)[0].kind, Kind::TooManyLines);
 }
 
+// The tool and the client read field 7 with one reader: what the tool
+// takes, the client reads as it looks; what the client would misread, the
+// tool refuses, saying what the client would read.
+TEST(AvailabilityCheck, TheCountIsReadAsTheClientReadsIt) {
+  const struct {
+    const char* count;
+    bool taken;
+    std::int32_t clientReads;
+  } cases[] = {
+      {"1", true, 1},       {"$1F", true, 31},      {"%101", true, 5},    {" +7", true, 7},
+      {"\t-3", true, -3},    {"0", true, 0},         {"12 ", true, 12},    {"0x10", false, 0},
+      {"12kom", false, 12}, {"1.5", false, 1},      {"$", false, 0},      {"", false, 0},
+      {"$1G", false, 1},    {"%12", false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::string line = std::string("x,SOL,20260530,x,1,S,") + c.count + "\n";
+    const std::vector<AvailabilityProblem> problems = checkAvailabilityFile(line, 1000, 1000);
+    EXPECT_EQ(problems.empty(), c.taken);
+    const Availability records = decodeAvailability(line);
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].units.size(), 1u);
+    EXPECT_EQ(records[0].units[0].available, c.clientReads);
+    if (!c.taken) {
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_EQ(problems[0].kind, Kind::NoCount);
+      EXPECT_EQ(problems[0].readAs, c.clientReads);
+    }
+  }
+}
+
 TEST(AvailabilityName, TheStampDiffersFromEveryListedOne) {
   std::tm time{};
   time.tm_year = 2026 - 1900;

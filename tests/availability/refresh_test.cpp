@@ -193,6 +193,45 @@ TEST_F(RefreshLogic, FetchesAFileAgainOnlyWhenItChanged) {
   EXPECT_EQ(feed.lastStamp, u"AVAIL002");
 }
 
+// Two availability files on the server (an old one not removed): the newest
+// is read, by the time in the names when both carry one, else by the
+// listing's time; the listing's order (by name) does not count.
+TEST_F(RefreshLogic, OfSeveralFilesTheNewestIsRead) {
+  struct File {
+    const char* name;
+    const char* modified;
+  };
+  struct Case {
+    const char* label;
+    std::vector<File> files;  // listed by name
+    std::string taken;
+  };
+  const std::vector<Case> cases = {
+      {"the later stamp, listed second", {{"01011200-2026.TXT", "Jan 1 2026"}, {"03150900-2026.TXT", "Jan 1 2026"}},
+       "03150900-2026.TXT"},
+      {"the stamp's year counts", {{"01010900-2026.TXT", "Jan 1 2026"}, {"12311200-2025.TXT", "Jan 1 2026"}},
+       "01010900-2026.TXT"},
+      {"no stamps: the listing's time", {{"AVAIL001TXT", "Jan 5 2025"}, {"raspolozivost.TXT", "Mar 1 2025"}},
+       "raspolozivost.TXT"},
+      {"one stamp: the listing's time", {{"03150900-2026.TXT", "Mar 15 2026"}, {"staro.TXT", "Apr 1 2026"}},
+       "staro.TXT"},
+      {"the same time: the first listed", {{"a.TXT", "Mar 15 10:00"}, {"b.TXT", "Mar 15 10:00"}}, "a.TXT"},
+      {"the same day: the later minute", {{"a.TXT", "Mar 15 10:00"}, {"b.TXT", "Mar 15 10:01"}}, "b.TXT"},
+      {"a time this half year is later than a year", {{"a.TXT", "Dec 31 2020"}, {"b.TXT", "Jan 1 00:00"}}, "b.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::FakeFtp fresh;
+    for (const File& file : c.files) {
+      fresh.putFile(file.name, "x," + std::string(file.name) + ",20250615,x,2,S,0\n", file.modified);
+    }
+    AvailabilityFeed read;
+    EXPECT_EQ(refreshAvailability(fresh, read), RefreshOutcome::Replaced);
+    EXPECT_EQ(fresh.downloads(), Lines{c.taken});
+    EXPECT_EQ(read.lastStamp, availabilityStamp(c.taken));
+  }
+}
+
 TEST_F(RefreshLogic, LowerCaseTxtIsPassedOver) {
   server.putFile("A-first.txt", "x,LOW,20250615,x,1,1,0\n");
   server.putFile("B-second.TXT", "x,UP,20250615,x,1,1,0\n");
@@ -231,6 +270,13 @@ TEST_F(RefreshLogic, AListingThatCannotBeReadIsNoAnswer) {
       {"the file before an unreadable line", unix + "AVAIL002TXT\r\n" + dos, RefreshOutcome::Replaced},
       {"read whole, no file", unix + "a.txt\r\n\r\n", RefreshOutcome::NoFile},
       {"empty", "", RefreshOutcome::NoFile},
+      // Lines that are not entries are skipped, and the rest is read.
+      {"a total line first", "total 8\r\n" + unix + "AVAIL002TXT\r\n", RefreshOutcome::Replaced},
+      {"a total line, no file", "total 8\r\n" + unix + "a.txt\r\n", RefreshOutcome::NoFile},
+      {"a name with a line feed first", unix + "x\ny.TXT\r\n" + unix + "AVAIL002TXT\r\n", RefreshOutcome::Replaced},
+      // Cut off within its last line, whatever the final reply said: what
+      // it lacks may be a newer file.
+      {"cut within the last line", unix + "AVAIL002TXT\r\n" + unix + "AVA", RefreshOutcome::ListingUnreadable},
   };
   server.putFile("AVAIL002TXT", "x,NEW,20250615,x,2,S,0\n");
   for (const Case& c : cases) {

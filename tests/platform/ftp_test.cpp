@@ -28,58 +28,6 @@ using ftptest::ScratchDir;
 using ftptest::shortLimits;
 using ftptest::writeFile;
 
-struct ListingCase {
-  const char* label;
-  std::string text;
-  std::vector<std::pair<bool, std::string>> expected;  // folder or not, and name
-  bool whole;
-};
-
-TEST(ParseListing, TakesTheServersLinesApart) {
-  const std::string dir = "drwxr-xr-x   2 owner    group        4096 Mar 15 10:00 ";
-  const std::string file = "-rw-r--r--   1 owner    group          42 Mar 15 10:00 ";
-  const std::vector<ListingCase> cases = {
-      {"files before the first folder", file + "a.txt\n" + file + "b.TXT\n" + dir + "20250315\n" + dir + "z\n",
-       {{false, "a.txt"}, {false, "b.TXT"}, {true, "20250315"}, {true, "z"}}, true},
-      {"CR LF line ends", file + "a.txt\r\n" + dir + "20250315\r\n", {{false, "a.txt"}, {true, "20250315"}}, true},
-      {"last line without a line end", file + "a.txt\n" + dir + "x", {{false, "a.txt"}, {true, "x"}}, true},
-      {"names with blanks keep them", dir + "two  words \n" + file + "a\tb\n",
-       {{true, "two  words "}, {false, "a\tb"}}, true},
-      {"tabs and runs of blanks cut columns",
-       "drwxr-xr-x\t2\towner\tgroup\t4096\tMar\t15\t2024\tfolder\n",
-       {{true, "folder"}}, true},
-      {"a link or any other kind is a file",
-       "lrwxrwxrwx 1 o g 7 Mar 15 10:00 link -> target\n" + dir + "f\n",
-       {{false, "link -> target"}, {true, "f"}}, true},
-      {"a line with too few columns stops the reading", file + "a\ntotal 12\n" + dir + "later\n",
-       {{false, "a"}}, false},
-      {"eight columns and no name stop the reading", file + "a\n" + dir + "\n" + dir + "later\n",
-       {{false, "a"}}, false},
-      {"an empty line stops the reading", file + "a\n\n" + dir + "later\n", {{false, "a"}}, false},
-      {"blank lines at the end", file + "a\r\n\r\n \n", {{false, "a"}}, true},
-      {"another format", "03-15-26  10:22AM       <DIR>          15032026\r\n", {}, false},
-      {"empty listing", "", {}, true},
-  };
-  for (const ListingCase& c : cases) {
-    const Listing listing = readListing(c.text);
-    EXPECT_EQ(listing.whole, c.whole) << c.label;
-    std::vector<std::pair<bool, std::string>> read;
-    for (const ListEntry& entry : listing.entries) read.emplace_back(entry.isFolder, entry.name);
-    EXPECT_EQ(read, c.expected) << c.label;
-    EXPECT_EQ(parseListing(c.text), listing.entries) << c.label;
-  }
-}
-
-// Size and time tell a file replaced under the same name.
-TEST(ParseListing, KeepsSizeAndTimeAsSent) {
-  const std::vector<ListEntry> entries = parseListing(
-      "-rw-r--r--   1 owner    group        1234 Mar  5 10:07 AVAIL001TXT\r\n"
-      "-rw-r--r--\t1\towner\tgroup\t99\tDec\t31\t2024\told.TXT\r\n");
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0], (ListEntry{false, "AVAIL001TXT", "1234", "Mar 5 10:07"}));
-  EXPECT_EQ(entries[1], (ListEntry{false, "old.TXT", "99", "Dec 31 2024"}));
-}
-
 TEST(FtpUrl, EscapesEverySegmentOfServerNames) {
   FtpEndpoint endpoint{"127.0.0.1", 2121, "u", "p"};
   EXPECT_EQ(ftpUrl(endpoint, ""), "ftp://127.0.0.1:2121/");

@@ -63,5 +63,42 @@ TEST(KnownServers, AFileOfAnotherFormOrOpenToOthersIsNotRead) {
   EXPECT_EQ(readKnownServers(dir / "folder"), std::nullopt);
 }
 
+// Why a file is not read, for a message that names the line or the file
+// instead of calling every fault a file that is not the user's own.
+TEST(KnownServers, TheProblemSaysWhatIsWrongAndWhere) {
+  using Kind = KnownServersProblem::Kind;
+  const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+  const struct {
+    const char* label;
+    std::string text;
+    fs::perms mode;
+    Kind kind;
+    std::size_t line;
+  } cases[] = {
+      {"readable", "# note\n\na:21 verified\n", own, Kind::None, 0},
+      {"a CR before the line end", "# note\na:21 verified\r\n", own, Kind::BadLine, 2},
+      {"two blanks", "a:21 verified\nb:21  verified\n", own, Kind::BadLine, 2},
+      {"a server twice", "a:21 verified\n\na:21 verified\n", own, Kind::SameServer, 3},
+      {"writable by others", "a:21 verified\n", own | fs::perms::others_write, Kind::NotOwn, 0},
+      {"longer than 64 KiB", std::string(70000, '#'), own, Kind::TooLarge, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    const fs::path file = dir / KnownServersFileName;
+    ftptest::writeFile(file, c.text);
+    fs::permissions(file, c.mode);
+    KnownServersProblem problem{Kind::Unreadable, 99};
+    EXPECT_EQ(readKnownServers(file, &problem).has_value(), c.kind == Kind::None);
+    EXPECT_EQ(problem.kind, c.kind);
+    EXPECT_EQ(problem.line, c.line);
+  }
+  ScratchDir dir;
+  fs::create_directory(dir / "folder");
+  KnownServersProblem problem;
+  EXPECT_EQ(readKnownServers(dir / "folder", &problem), std::nullopt);
+  EXPECT_EQ(problem.kind, Kind::NotRegular);
+}
+
 }  // namespace
 }  // namespace kalkulo

@@ -64,6 +64,25 @@ TEST(IntegerReader, Table) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readInteger(c.text), c.value) << std::string(c.text.begin(), c.text.end());
+    EXPECT_EQ(readIntegerPrefix(c.text).value, c.value) << std::string(c.text.begin(), c.text.end());
+  }
+}
+
+// Where the reader stops, and whether it read a digit: what a checker needs
+// to tell a number read whole from one read otherwise than it looks.
+TEST(IntegerReader, TellsWhereItStopped) {
+  const struct {
+    std::u16string_view text;
+    bool digits;
+    std::size_t end;
+  } cases[] = {
+      {u"", false, 0},      {u"  +", false, 3},   {u"$", false, 1},      {u"12", true, 2},
+      {u" -$1F!", true, 5}, {u"%101 ", true, 4},  {u"0x10", true, 1},    {u"\t7\r", true, 2},
+  };
+  for (const auto& c : cases) {
+    const IntegerReading reading = readIntegerPrefix(c.text);
+    EXPECT_EQ(reading.digits, c.digits) << std::string(c.text.begin(), c.text.end());
+    EXPECT_EQ(reading.end, c.end) << std::string(c.text.begin(), c.text.end());
   }
 }
 

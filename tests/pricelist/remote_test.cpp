@@ -429,6 +429,9 @@ TEST(StaleDownloads, LeftoversGoAndALiveDownloadStays) {
   writeFile(dir / "data.vk.partial", "not ours");
   writeFile(dir / "data.vk.sig.part-321", "a signature left behind");
   fs::create_directory(dir / "data.vk.part-folder");
+  // Under the name of a download, but no download: removed, never opened.
+  ASSERT_EQ(::mkfifo((dir / "data.vk.part-fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir / "data.vk", dir / "data.vk.sig.part-link");
   // A download that another run is writing holds its file locked.
   writeFile(dir / "data.vk.part-789", "being written");
   const int live = ::open((dir / "data.vk.part-789").c_str(), O_RDONLY | O_CLOEXEC);
@@ -490,17 +493,26 @@ TEST_F(RemoteLogic, AnotherListOnTheServerReplacesTheCopyOnlyOnceItIsChecked) {
   }
 }
 
-TEST_F(RemoteLogic, AnOlderListOnTheServerReplacesTheCopyAndSaysSo) {
+// The program never goes back in time on the server's word: a list older
+// than the copy is not fetched, whatever the listing shows (here the only
+// folder), and the copy stays open as it was.
+TEST_F(RemoteLogic, AnOlderListOnTheServerNeverReplacesTheCopy) {
   server.putFile("15032025/data.vk", listDated("15.03.2025"));
   writeFile(local / "data.vk", listDated("20.04.2025"));
   LockedFile file;
   ASSERT_TRUE(file.open(local / "data.vk"));
   const UpdateOutcome update = check(headerWith(u"20.04.2025", u"2.5c"), local / "data.vk", file);
-  EXPECT_EQ(update.check, UpdateCheck::NewPriceList);
+  EXPECT_EQ(update.check, UpdateCheck::UpToDate);
+  EXPECT_EQ(update.server, ServerList::Older);
+  EXPECT_TRUE(update.remoteChecked);
   EXPECT_TRUE(update.older);
   EXPECT_FALSE(update.newer);
+  EXPECT_EQ(update.serverFolder, "15032025");
   EXPECT_EQ(update.serverDate, u"15.03.2025");
-  EXPECT_EQ(readFile(local / "data.vk"), listDated("15.03.2025"));
+  EXPECT_TRUE(server.downloads().empty());
+  EXPECT_TRUE(file.isOpen());
+  EXPECT_EQ(readFile(local / "data.vk"), listDated("20.04.2025"));
+  EXPECT_EQ(folderNames(local.path()), std::vector<std::string>{"data.vk"});
 }
 
 // Another list on the server that is not taken: the copy, still open, stays
@@ -660,6 +672,14 @@ TEST_F(RemoteLogic, AFailedFirstDownloadLeavesNothingBehind) {
        LocalCopy::ServerUnusable, DownloadFailure::None},
       {"the listing fails", [](ftptest::FakeFtp& f) { f.listError = FtpError::Timeout; }, LocalCopy::ServerUnusable,
        DownloadFailure::None},
+      // Closed with a normal final reply, but cut within a line (of the
+      // folder 20042025): the folder chosen from it could be an older one.
+      {"the listing cut off within a line",
+       [](ftptest::FakeFtp& f) {
+         f.putFile("15032025/data.vk", encipher(PriceListText));
+         f.loginListing = "drwxr-xr-x 2 o g 4096 Mar 15 10:00 15032025\r\ndrwxr-xr-x 2 o g 4096 Apr 20 10:00 2004";
+       },
+       LocalCopy::ServerUnusable, DownloadFailure::None},
       {"no data.vk in the folder", [](ftptest::FakeFtp& f) { f.putFile("15032025/other.vk", "x"); },
        LocalCopy::DownloadFailed, DownloadFailure::Refused},
       {"refused midway", listBreaking(FtpError::Refused), LocalCopy::DownloadFailed, DownloadFailure::Refused},
@@ -697,6 +717,22 @@ TEST_F(RemoteLogic, AFailedFirstDownloadLeavesNothingBehind) {
     EXPECT_FALSE(update.remoteChecked);
     EXPECT_EQ(readFile(dir / "data.vk"), "copy");
   }
+}
+
+// Lines that are not entries ("total 8" as "ls -l" begins, the rest of a
+// name with a line feed) are passed over, and the folders after them read.
+TEST_F(RemoteLogic, TheListingIsReadPastLinesThatAreNotEntries) {
+  const std::string newer = listDated("20.04.2025");
+  server.putFile("15032025/data.vk", listDated("15.03.2025"));
+  server.putFile("20042025/data.vk", newer);
+  server.loginListing =
+      "total 8\r\n"
+      "-rw-r--r-- 1 o g 42 Mar 15 10:00 notes\nsecond line.txt\r\n"
+      "drwxr-xr-x 2 o g 4096 Mar 15 10:00 15032025\r\n"
+      "drwxr-xr-x 2 o g 4096 Apr 20 10:00 20042025\r\n";
+  EXPECT_EQ(findPriceListFolder(server), "20042025");
+  EXPECT_EQ(ensureLocalPriceList(local.path(), false, server, rules()).copy, LocalCopy::Downloaded);
+  EXPECT_EQ(readFile(local / "data.vk"), newer);
 }
 
 struct CutCase {

@@ -176,6 +176,24 @@ TEST_F(HostileServer, AHundredThousandEntriesAreReadToTheEnd) {
   expectOnlyIn({});
 }
 
+// The listing's data connection closes within a line and the server
+// answers 226 as for a whole listing: what it lacks (here the rest of the
+// folder 20042026, and whatever came after) may be the newest list or
+// availability file, so nothing is taken from it.
+TEST_F(HostileServer, AListingCutWithinALineIsNoListing) {
+  ScriptedServer server({FileLine + "AVAIL001TXT\r\n" + FolderLine + "15032026\r\n" + FolderLine + "2004", false,
+                         PriceListBytes});
+  ASSERT_TRUE(server.running());
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(connectFtp(ftp));
+  EXPECT_EQ(findPriceListFolder(ftp), std::nullopt);
+  ftp.close();
+  const Outcomes outcomes = runAgainst(server.endpoint(), fs::current_path());
+  EXPECT_EQ(outcomes.copy, LocalCopy::ServerUnusable);
+  EXPECT_EQ(outcomes.refresh, RefreshOutcome::ListingUnreadable);
+  expectOnlyIn({});
+}
+
 TEST_F(HostileServer, AListingBeyondItsLimitIsNoListing) {
   std::string listing;
   for (int i = 0; i < 2000; ++i) listing += FileLine + "file" + std::to_string(i) + ".txt\r\n";

@@ -25,6 +25,7 @@
 #include "pricelist/remote.h"
 #include "support/ftp_server.h"
 #include "support/generated_pricelist.h"
+#include "support/scripted_ftp_server.h"
 #include "support/tcp_forwarder.h"
 #include "support/tool_run.h"
 
@@ -375,6 +376,28 @@ TEST_P(Publish, ANewAvailabilityFileReachesARunningClientAtItsNextRefresh) {
   EXPECT_NE(availabilityStamp(folderNames(root.path())[0]), availabilityStamp(names[0]));
 }
 
+// A careless administrator left an older availability file beside the new
+// one: status names both and the one clients read; publishing removes every
+// old one.
+TEST_P(Publish, SeveralAvailabilityFilesAreNamedAndPublishingRemovesThemAll) {
+  writeFile(root / "AVAIL001TXT", sampleAvailability());
+  writeFile(root / "raspolozivost.TXT", sampleAvailability());
+  fs::last_write_time(root / "AVAIL001TXT", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  const ToolRun status = tool({"status"});
+  EXPECT_NE(status.out.find("availability files: 2 on the server: AVAIL001TXT, raspolozivost.TXT (clients read the "
+                            "newest, raspolozivost.TXT; publish-availability removes the others)\n"),
+            std::string::npos)
+      << status.out;
+  EXPECT_NE(status.out.find("availability: raspolozivost.TXT, "), std::string::npos) << status.out;
+
+  writeFile(work / "new.TXT", sampleAvailability());
+  const ToolRun run = tool({"publish-availability", "new.TXT"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::vector<std::string> names = folderNames(root.path());
+  ASSERT_EQ(names.size(), 1u) << names[0];
+  EXPECT_TRUE(names[0].ends_with(".TXT"));
+}
+
 TEST_P(Publish, AnAvailabilityFileWithUnreadableLinesIsRefusedNamingThem) {
   writeFile(root / "raspolozivost.TXT", sampleAvailability());
   writeFile(work / "new.TXT", "1,SOL,20260530,20260609,1,S,1\n\n2,SOL,2026,x,1,S,ima\n3,SOL,20260619");
@@ -414,6 +437,47 @@ TEST_P(Publish, StatusTellsWhatAClientSees) {
   EXPECT_EQ(status.exitCode, 1);
   EXPECT_NE(status.out.find("a client would work: no"), std::string::npos) << status.out;
   EXPECT_NE(status.err.find("signature data.vk.sig is missing or does not verify"), std::string::npos) << status.err;
+}
+
+// The listing as a client reads it, from a server that sends exactly it:
+// status names the lines that are not entries, which clients pass over, and
+// calls a listing cut within a line (closed with 226 all the same) unusable.
+TEST(StatusListing, NamesTheLinesClientsPassOverAndRefusesACutListing) {
+  const std::string text = sampleList("15.03.2026");
+  const std::vector<std::uint8_t> cipher =
+      encryptCts({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, testKey());
+  const std::string folder = "drwxr-xr-x   2 owner    group        4096 Mar 15 10:00 ";
+  const std::string file = "-rw-r--r--   1 owner    group          42 Mar 15 10:00 ";
+  struct Case {
+    const char* label;
+    std::string listing;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a total line and a name with a line feed",
+       "total 8\r\n" + file + "notes\nsecond\x1b[2J.txt\r\n" + folder + "15032026\r\n", 1,
+       "listing lines skipped: 2, not entries (clients pass over them): 'total 8', 'second\\x1B[2J.txt'\n"
+       "folder: 15032026 (the newest dated folder",
+       ""},
+      {"cut within a line", folder + "15032026\r\n" + folder + "2004", 1, "",
+       "the server's listing ends within a line (cut off, although the server called it complete)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ftptest::ScriptedServer server({c.listing, false, std::string(cipher.begin(), cipher.end())});
+    ASSERT_TRUE(server.running());
+    ScratchDir work{"kalkulo-status-work"};
+    writeFile(work / "kalkulo.ini", "[ftp]\nhost=127.0.0.1:" + std::to_string(server.endpoint().port) +
+                                        "\nuser=" + ftptest::TestUser + "\npassword=" + ftptest::TestPassword +
+                                        "\ntls=off\n\n[pricelist]\nkey=" + KeyHex + "\niv=" + IvHex +
+                                        "\n\n[agency]\nwebHost=www.veluna.example\n");
+    const ToolRun status = runTool({"status", "--config", (work / "kalkulo.ini").string()}, work.path());
+    EXPECT_EQ(status.exitCode, c.exitCode) << status.out << status.err;
+    EXPECT_NE(status.out.find(c.out), std::string::npos) << status.out;
+    EXPECT_NE(status.err.find(c.err), std::string::npos) << status.err;
+  }
 }
 
 // The tool against a self-signed TLS server, reached through one address
@@ -505,6 +569,31 @@ TEST_F(ToolTrust, StatusShowsHowTlsWasTakenAndTheServersCertificateAndKey) {
     EXPECT_EQ(status.exitCode, 0) << status.out << status.err;
     EXPECT_NE(status.out.find(c.shown + certificate + keyLine), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("a client would work: yes"), std::string::npos) << status.out;
+  }
+}
+
+// A file of known servers that cannot be taken: the refusal says what is
+// wrong with it and where, instead of calling it another user's file.
+TEST_F(ToolTrust, ABadFileOfKnownServersIsNamedWithItsLine) {
+  const struct {
+    const char* label;
+    std::string text;
+    std::string said;
+  } cases[] = {
+      {"a CR before the line end", "# note\n" + serverName() + " verified\r\n",
+       "has a line 2 that is not 'host:port verified' or 'host:port sha256//...'"},
+      {"two blanks", serverName() + "  verified\n", "has a line 1 that is not"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    writeFile(knownServers(), c.text);
+    fs::permissions(knownServers(), fs::perms::owner_read | fs::perms::owner_write);
+    const ToolRun status = tool({"status"});
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_NE(status.err.find("the file of known servers '" + knownServers().string() + "' " + c.said),
+              std::string::npos)
+        << status.err;
+    EXPECT_EQ(status.err.find("must be a regular file"), std::string::npos) << status.err;
   }
 }
 

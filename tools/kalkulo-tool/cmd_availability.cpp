@@ -25,9 +25,9 @@ struct AvailabilityOptions {
   std::string config;
 };
 
-std::string describe(AvailabilityProblem::Kind kind) {
+std::string describe(const AvailabilityProblem& problem) {
   using Kind = AvailabilityProblem::Kind;
-  switch (kind) {
+  switch (problem.kind) {
     case Kind::NotUtf8:
       return "not valid UTF-8; save the file as UTF-8";
     case Kind::ZeroByte:
@@ -39,7 +39,9 @@ std::string describe(AvailabilityProblem::Kind kind) {
     case Kind::NoDate:
       return "field 3 does not end in a date MMDD";
     case Kind::NoCount:
-      return "field 7 is not a number; clients would read 0 (sold)";
+      return "field 7 is not a number as clients read it (decimal, $ hexadecimal or % binary, nothing after "
+             "it); clients would read " +
+             std::to_string(problem.readAs) + (problem.readAs == 0 ? " (sold)" : "");
     case Kind::TooLarge:
       return "the file is larger than the " + std::to_string(MaxAvailabilityBytes) + " bytes clients take";
     case Kind::TooManyLines:
@@ -57,7 +59,7 @@ int runPublishAvailability(const AvailabilityOptions& options) {
     for (const AvailabilityProblem& problem : problems) {
       std::cerr << "kalkulo-tool: " << options.file;
       if (problem.line != 0) std::cerr << ": line " << problem.line;
-      std::cerr << ": " << describe(problem.kind) << "\n";
+      std::cerr << ": " << describe(problem) << "\n";
     }
     std::cerr << "kalkulo-tool: " << options.file << ": " << problems.size()
               << (problems.size() == 1 ? " problem" : " problems") << " found; nothing published\n";
@@ -122,7 +124,7 @@ int runPublishAvailability(const AvailabilityOptions& options) {
   if (outcome != RefreshOutcome::Replaced || feed.lastStamp != availabilityStamp(name) ||
       !sameRecords(feed.records, records)) {
     std::cerr << "kalkulo-tool: a client does not read " << name << " as published"
-              << (allRemoved ? "" : " (an old file is still listed before it)") << "\n";
+              << (allRemoved ? "" : " (an old availability file is still on the server)") << "\n";
     return ExitBadInput;
   }
   printStep("published: " + name + "; every client fetches it at its next refresh");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "availability/refresh.h"
@@ -126,12 +127,12 @@ void reportPriceList(Report& report, FtpConnection& ftp, const Settings& setting
   const PriceListHeader header = readHeader(*client.text);
   const std::string stamp = utf16ToUtf8(localStamp(header));
   report.line("list date", utf16ToUtf8(header.priceListDate));
-  if (stamp != folder) {
+  if (!datedAsItsFolder(header, folder)) {
     report.problem("the list's date " + utf16ToUtf8(header.priceListDate) + " does not match its folder " + folder);
   }
   const std::string required = utf16ToUtf8(header.requiredVersion);
   report.line("program version", "required " + required + ", this is " + utf16ToUtf8(AppVersion));
-  if (header.requiredVersion != AppVersion) {
+  if (requiresOtherVersion(header)) {
     report.problem("the list requires program version " + required + "; clients of version " +
                    utf16ToUtf8(AppVersion) + " stop with the new-version notice");
   }
@@ -143,6 +144,13 @@ void reportAvailability(Report& report, const Settings& settings, const std::vec
     report.line("availability", "no file ending in TXT");
     report.problem("no availability file on the server: clients cannot tell which units are sold");
     return;
+  }
+  if (const std::vector<const ListEntry*> files = availabilityFiles(entries); files.size() > 1) {
+    std::vector<std::string> names;
+    for (const ListEntry* each : files) names.push_back(each->name);
+    report.line("availability files", std::to_string(files.size()) + " on the server: " + joined(names) +
+                                          " (clients read the newest, " + file->name +
+                                          "; publish-availability removes the others)");
   }
   const std::string size = file->size + " bytes, modified " + file->modified + ", ";
   AvailabilityFeed feed;
@@ -156,6 +164,35 @@ void reportAvailability(Report& report, const Settings& settings, const std::vec
   for (const ShiftAvailability& shift : feed.records) records += shift.units.size();
   report.line("availability", file->name + ", " + size + std::to_string(records) + " records for " +
                                   std::to_string(feed.records.size()) + " shifts");
+}
+
+// A line as the server sent it, quoted, its control characters as \xNN.
+std::string shownLine(std::string_view line) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text = "'";
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      text += "\\x";
+      text += Digits[byte >> 4];
+      text += Digits[byte & 0xF];
+    } else {
+      text += c;
+    }
+  }
+  return text + "'";
+}
+
+// The listing's lines that are not entries, which clients pass over.
+void reportSkippedLines(Report& report, const Listing& read) {
+  if (read.skippedCount == 0) return;
+  std::string lines;
+  for (const std::string& line : read.skipped) lines += (lines.empty() ? "" : ", ") + shownLine(line);
+  if (read.skippedCount > read.skipped.size()) {
+    lines += " and " + std::to_string(read.skippedCount - read.skipped.size()) + " more";
+  }
+  report.line("listing lines skipped", std::to_string(read.skippedCount) + ", not entries (clients pass over them): " +
+                                           lines);
 }
 
 int runStatus(const StatusOptions& options) {
@@ -187,8 +224,11 @@ int runStatus(const StatusOptions& options) {
   }
   const Listing read = readListing(*listing);
   const std::vector<ListEntry>& entries = read.entries;
+  reportSkippedLines(report, read);
   if (!read.whole) {
-    report.problem("the server's listing has a line in a form that clients cannot read; they see nothing after it");
+    report.problem("the server's listing ends within a line (cut off, although the server called it complete): "
+                   "clients take neither a price list nor the availability from it");
+    return report.finish();
   }
   const ServerLayout layout = readLayout(entries);
   if (!layout.chosen) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <utility>
 
 #include <utf8.h>
 
@@ -475,6 +476,35 @@ std::string describeDownloadFailure(DownloadFailure failure) {
   }
   return "the download failed";
 }
+namespace {
+
+// What is wrong with the file of known servers, read again to say it.
+std::string knownServersTrouble(const std::filesystem::path& file) {
+  using Kind = KnownServersProblem::Kind;
+  KnownServersProblem problem;
+  readKnownServers(file, &problem);
+  const std::string line = "line " + std::to_string(problem.line);
+  switch (problem.kind) {
+    case Kind::NotRegular:
+      return "is not a regular file (a folder, pipe, device or link); it is not touched: remove it";
+    case Kind::NotOwn:
+      return "belongs to another user or others may write it; it must be this user's, writable by them only";
+    case Kind::TooLarge:
+      return "is longer than 64 KiB";
+    case Kind::Unreadable:
+      return "cannot be read";
+    case Kind::BadLine:
+      return "has a " + line + " that is not 'host:port verified' or 'host:port sha256//...' (a CR before the line "
+             "end, or two blanks, say); correct it or delete it";
+    case Kind::SameServer:
+      return "has a " + line + " that names a server of an earlier line again; delete one of them";
+    case Kind::None:
+      break;
+  }
+  return "cannot be written in the folder " + quoted(file.parent_path());
+}
+
+}  // namespace
 
 std::string describeConnectFailure(const FtpConnection& ftp, const FtpEndpoint& endpoint) {
   if (ftp.lastError() != FtpError::Tls) return describeFtpFailure(ftp.lastFailure(), endpoint);
@@ -491,8 +521,8 @@ std::string describeConnectFailure(const FtpConnection& ftp, const FtpEndpoint& 
       return "the server " + server + " has spoken TLS before and now does not offer it: someone on the network "
              "may be stripping it; the connection was ended before the password was sent." + toAccept;
     case TlsRefusal::KnownServers:
-      return "the file of known servers " + file + " cannot be read or written (it must be a regular file of this "
-             "user that only they can write); no connection to " + server + " was made";
+      return "the file of known servers " + file + " " + knownServersTrouble(endpoint.knownServers) +
+             "; no connection to " + server + " was made";
     case TlsRefusal::None:
     case TlsRefusal::Failed:
       break;
@@ -549,7 +579,12 @@ std::optional<std::vector<ListEntry>> openServer(FtpConnection& ftp, const FtpEn
               << "; nothing published\n";
     return std::nullopt;
   }
-  return parseListing(*listing);
+  Listing read = readListing(*listing);
+  if (!read.whole) {
+    std::cerr << "kalkulo-tool: the server's listing ends within a line (cut off); nothing published\n";
+    return std::nullopt;
+  }
+  return std::move(read.entries);
 }
 
 TemporaryFolder::TemporaryFolder(const char* prefix) {
