@@ -73,9 +73,10 @@ TEST(NameLookup, ClosingDuringAStalledLookupEndsAtOnce) {
 
 // A name that does not resolve: the notice says so, naming the host, and
 // the log holds libcurl's code and text without the host's name. (After the
-// test above: from release() on, the stalled host's lookups fail at once.)
+// stalled host's lookups fail at once from release() on, when they stall.)
 TEST(NameLookup, AFailedLookupIsNamedAndLogged) {
   apptest::qtApp();
+  stalledlookup::stallFromNow();
   stalledlookup::release();
   ftptest::ScratchDir work{"kalkulo-work"};
   std::string settings = apptest::settingsFileText(ftptest::closedPort(), ftptest::TestUser, ftptest::TestPassword);

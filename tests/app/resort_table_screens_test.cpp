@@ -76,22 +76,24 @@ TEST(ResortTableOnScreen, FramedOnTheScreenBesideTheMainWindowWhereThereIsRoom) 
   ResortTableWindow* table = houses->tableWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
   QRect frame;
-  // Framed, and at rest where it was placed.
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        frame = xFrame(table->winId());
-        return !frame.isNull() && frame.topLeft() == table->frameGeometry().topLeft();
-      },
-      10000))
-      << "frame " << text(frame) << ", placed " << text(table->frameGeometry());
-  mainFrame = xFrame(w.winId());
-  EXPECT_TRUE(screen.contains(frame)) << "frame " << text(frame) << " on " << text(screen);
+  const QRect whole = QGuiApplication::primaryScreen()->geometry();
   if (size.width() >= 1920) {
     EXPECT_FALSE(table->isFullScreen());
   }
   if (table->isFullScreen()) {
-    EXPECT_TRUE(frame.contains(mainFrame)) << text(frame) << " over a part of the main window " << text(mainFrame);
+    // Over the whole screen (unframed), so over all of the main window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->geometry() == whole; }, 10000)) << text(table->geometry());
   } else {
+    // Framed, and at rest where it was placed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          frame = xFrame(table->winId());
+          return !frame.isNull() && frame.topLeft() == table->frameGeometry().topLeft();
+        },
+        10000))
+        << "frame " << text(frame) << ", placed " << text(table->frameGeometry());
+    mainFrame = xFrame(w.winId());
+    EXPECT_TRUE(screen.contains(frame)) << "frame " << text(frame) << " on " << text(screen);
     EXPECT_FALSE(frame.intersects(mainFrame)) << text(frame) << " over the main window " << text(mainFrame);
   }
   const QString picture = QStringLiteral(KALKULO_BINARY_DIR "/resort-table-%1x%2.png").arg(size.width()).arg(size.height());

@@ -134,15 +134,20 @@ TEST_F(ResortTableTest, ButtonBesideTheShiftComparisonOpensAndClosesTheTable) {
   EXPECT_EQ(button->height(), beside->height());
   EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
   EXPECT_GE(beside->width(), beside->fontMetrics().horizontalAdvance(beside->text()));
-  EXPECT_TRUE(w().clientArea()->rect().contains(button->geometry()));
+  // The buttons stand in the window's button band: their places in the
+  // client area's coordinates.
+  const auto inClient = [this](const QWidget* widget) {
+    return QRect(widget->mapTo(w().clientArea(), QPoint(0, 0)), widget->size());
+  };
+  EXPECT_TRUE(w().clientArea()->rect().contains(inClient(button)));
   for (QObject* child : w().clientArea()->children()) {
     auto* control = qobject_cast<QWidget*>(child);
-    if (control == nullptr || control == button || control->isWindow()) continue;
-    EXPECT_FALSE(control->geometry().intersects(button->geometry().adjusted(-2, 0, 2, 0)))
-        << control->objectName().toStdString();
-    if (control != beside) {
-      EXPECT_FALSE(control->geometry().intersects(beside->geometry())) << control->objectName().toStdString();
+    if (control == nullptr || control == button || control == button->parentWidget() || control->isWindow()) {
+      continue;
     }
+    EXPECT_FALSE(control->geometry().intersects(inClient(button).adjusted(-2, 0, 2, 0)))
+        << control->objectName().toStdString();
+    EXPECT_FALSE(control->geometry().intersects(inClient(beside))) << control->objectName().toStdString();
   }
 
   open();

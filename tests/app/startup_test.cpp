@@ -305,7 +305,8 @@ TEST_F(StartupTest, AnOlderPriceListOnTheServerNeverReplacesTheCopy) {
   EXPECT_TRUE(answerer.messages[0].windowVisible);
   EXPECT_TRUE(watcher.listed);
   EXPECT_EQ(ftptest::readFile(work / "data.vk"), copy);
-  EXPECT_EQ(ftptest::folderNames(work.path()), (std::vector<std::string>{"data.vk", "kalkulo.ini"}));
+  EXPECT_EQ(ftptest::folderNames(work.path()),
+            (std::vector<std::string>{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
 }
 
 // The administrator has made the new folder and not yet uploaded into it.

@@ -1,5 +1,6 @@
-// kalkulo-tool diff, run as a program on the sample price list and changed
-// copies of it.
+// kalkulo-tool diff, run as a program on the demo's earlier price list
+// (tests/data/sample, whose content these cases name) and changed copies of
+// it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -18,7 +19,7 @@ using kalkulo::tooltest::readFile;
 using kalkulo::tooltest::runTool;
 using kalkulo::tooltest::ToolRun;
 
-const std::string Sample = KALKULO_ASSETS_DIR "/sample/cenovnik.txt";
+const std::string Sample = KALKULO_TEST_DATA_DIR "/sample/cenovnik.txt";
 const std::string Euro = "\xe2\x82\xac";
 const std::string Arrow = " \xe2\x86\x92 ";
 
@@ -91,7 +92,7 @@ TEST_F(ToolDiff, SoldUnitsThatDisappearAreWarnedOf) {
   // SOL|1|S is sold for the shift from 09.06 in the sample availability file.
   const std::string row = sample.substr(sample.find("Sarti,Vila Olga,studio za 2"));
   const std::string changed = replaced(sample, row.substr(0, row.find('\n') + 1), "");
-  const ToolRun run = diff(changed, {"--availability", KALKULO_ASSETS_DIR "/sample/raspolozivost.TXT"});
+  const ToolRun run = diff(changed, {"--availability", KALKULO_TEST_DATA_DIR "/sample/raspolozivost.TXT"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("removed: unit studio za 2 osobe (2 beds, SOL|1|S)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Sarti, Vila Olga, studio za 2 osobe (2 beds, SOL|1|S), 09.06-19.06: sold (a customer has "
