@@ -513,7 +513,8 @@ class AccommodationDiff {
       if (period.empty()) continue;
       const auto [id, added] = shiftIds_.id({period});
       if (added) shifts_.push_back({period});
-      const bool repeated = std::any_of(columns.begin(), columns.end(), [&](const auto& c) { return c.second == id; });
+      const std::uint32_t shiftId = id;
+      const bool repeated = std::any_of(columns.begin(), columns.end(), [shiftId](const auto& c) { return c.second == shiftId; });
       if (!repeated) columns.emplace_back(f, id);
     }
   }
