@@ -114,7 +114,11 @@ RefreshOutcome refreshAvailability(FtpReader& ftp, AvailabilityFeed& feed, std::
                                    std::size_t maxRecords) {
   if (!ftp.connect()) return RefreshOutcome::Unreachable;
   const std::optional<std::string> listing = ftp.list();
-  if (!listing) return RefreshOutcome::Unreachable;
+  // A listing that broke off (or ended before the size its reply
+  // announced) was reached but cannot be read whole.
+  if (!listing) {
+    return ftp.lastError() == FtpError::Transfer ? RefreshOutcome::ListingUnreadable : RefreshOutcome::Unreachable;
+  }
 
   // A listing cut off within a line may lack the newest file.
   const Listing read = readListing(*listing);

@@ -35,9 +35,10 @@ enum class RefreshOutcome {
   DownloadFailed,     // a new or changed file could not be read whole, or passed a limit; feed unchanged
   Kept,               // the listed file is the one processed last (stamp, size and time); records unchanged
   NoFile,             // the listing, read whole, names no file ending in "TXT"; feed unchanged
-  ListingUnreadable,  // the listing was cut off within a line, or names no such file but holds lines that
-                      // cannot be taken apart (another listing format); feed unchanged
-  Unreachable,        // connection, login or listing failed; feed unchanged
+  ListingUnreadable,  // the listing was cut off (within a line, or before the size its reply announced), or
+                      // names no such file but holds lines that cannot be taken apart (another listing
+                      // format); feed unchanged
+  Unreachable,        // connection, login or listing refused or failed otherwise; feed unchanged
 };
 
 // The entries whose name ends in "TXT" (case-sensitive), folders included,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -188,19 +189,44 @@ FtpCause causeOf(CURLcode code, long osErrno) {
   }
 }
 
+// What the server's replies told of the running request.
+struct Replies {
+  std::string last;  // the last reply line, bounded
+  // The size a preliminary reply ("150 ... (1234 bytes)") announced for the
+  // data that follows.
+  std::optional<std::uint64_t> announced;
+};
+
+// "(1234 bytes)" in a 150 reply, as servers announce a transfer's size.
+std::optional<std::uint64_t> announcedSize(std::string_view line) {
+  if (line.substr(0, 4) != "150 ") return std::nullopt;
+  const std::size_t end = line.rfind(" bytes)");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::size_t open = line.rfind('(', end);
+  if (open == std::string_view::npos || open + 1 == end) return std::nullopt;
+  std::uint64_t size = 0;
+  const char* first = line.data() + open + 1;
+  const char* last = line.data() + end;
+  const auto [stop, result] = std::from_chars(first, last, size);
+  if (result != std::errc() || stop != last) return std::nullopt;
+  return size;
+}
+
 // Keeps the server's last reply line (libcurl hands an FTP server's replies
-// to the header callback), bounded.
+// to the header callback), bounded, and a size announced for the data.
 std::size_t keepReply(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   constexpr std::size_t MaxReply = 300;
+  auto* replies = static_cast<Replies*>(user);
   const std::size_t n = size * count;
   std::string_view line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (!line.empty()) {
     try {
-      static_cast<std::string*>(user)->assign(line.substr(0, MaxReply));
+      replies->last.assign(line.substr(0, MaxReply));
     } catch (...) {
-      static_cast<std::string*>(user)->clear();
+      replies->last.clear();
     }
+    if (const std::optional<std::uint64_t> announced = announcedSize(line)) replies->announced = announced;
   }
   return n;
 }
@@ -358,7 +384,7 @@ struct FtpConnection::Impl {
   CURLcode code = CURLE_OK;
   long osErrno = 0;
   std::array<char, CURL_ERROR_SIZE> errorText{};
-  std::string lastReply;
+  Replies replies;
   std::shared_ptr<std::atomic<std::uint64_t>> received = std::make_shared<std::atomic<std::uint64_t>>(0);
   // Sent before every transfer; see transfer().
   curl_slist* beforeTransfer = nullptr;
@@ -536,7 +562,7 @@ struct FtpConnection::Impl {
     code = CURLE_OK;
     osErrno = 0;
     errorText[0] = '\0';
-    lastReply.clear();
+    replies = {};
     if (!loadTrust()) {
       error = FtpError::Tls;
       refusal = TlsRefusal::KnownServers;
@@ -586,7 +612,7 @@ struct FtpConnection::Impl {
         // The detail of a failure.
         .set(CURLOPT_ERRORBUFFER, errorText.data())
         .set(CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(&keepReply))
-        .set(CURLOPT_HEADERDATA, &lastReply);
+        .set(CURLOPT_HEADERDATA, &replies);
     if (!options.ok()) {
       error = FtpError::Connect;
       code = options.result();
@@ -703,6 +729,18 @@ std::optional<std::string> FtpConnection::list(std::string_view folder) {
   receiver.maxBytes = impl_->limits.maxListingBytes;
   const std::string path = folder.empty() ? std::string() : std::string(folder) + "/";
   if (!impl_->transfer(ftpUrl(impl_->endpoint, path), receiver)) return std::nullopt;
+  // libcurl holds only a file to the size its 150 reply announces. A
+  // listing that ends before that size is cut off, whatever the final
+  // reply says. The bytes are counted as they came, before libcurl turned
+  // the ASCII transfer's CR LF into LF. (More is no fault: a server may
+  // count LF where it sends CR LF.)
+  curl_off_t came = 0;
+  if (impl_->replies.announced && curl_easy_getinfo(impl_->curl, CURLINFO_SIZE_DOWNLOAD_T, &came) == CURLE_OK &&
+      static_cast<std::uint64_t>(came) < *impl_->replies.announced) {
+    impl_->error = FtpError::Transfer;
+    impl_->code = CURLE_PARTIAL_FILE;
+    return std::nullopt;
+  }
   return text;
 }
 
@@ -799,7 +837,7 @@ FtpFailure FtpConnection::lastFailure() const {
   failure.curlCode = static_cast<int>(impl.code);
   failure.cause = causeOf(impl.code, impl.osErrno);
   failure.curlText = impl.errorText.data();
-  failure.lastReply = impl.lastReply;
+  failure.lastReply = impl.replies.last;
   return failure;
 }
 

@@ -349,6 +349,8 @@ TEST_F(RefreshLogic, EveryFailureLeavesThePreviousRecords) {
       {"no connection", [](ftptest::FakeFtp& f) { f.connectError = FtpError::Connect; }, RefreshOutcome::Unreachable},
       {"listing refused", [](ftptest::FakeFtp& f) { f.listError = FtpError::Refused; }, RefreshOutcome::Unreachable},
       {"listing stalled", [](ftptest::FakeFtp& f) { f.listError = FtpError::Timeout; }, RefreshOutcome::Unreachable},
+      {"listing broken off", [](ftptest::FakeFtp& f) { f.listError = FtpError::Transfer; },
+       RefreshOutcome::ListingUnreadable},
       {"download broken off", breaking(FtpError::Transfer), RefreshOutcome::DownloadFailed},
       {"download stalled", breaking(FtpError::Timeout), RefreshOutcome::DownloadFailed},
       {"download refused", breaking(FtpError::Refused), RefreshOutcome::DownloadFailed},

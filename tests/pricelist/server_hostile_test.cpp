@@ -194,6 +194,36 @@ TEST_F(HostileServer, AListingCutWithinALineIsNoListing) {
   expectOnlyIn({});
 }
 
+// The listing's 150 reply announces its size, the data connection closes
+// after whole lines but before that size, and the server answers 226: the
+// lines that are missing may be the newest folder, so nothing is taken.
+// The size as sent (CR LF) is the whole listing; more bytes than announced
+// are no fault either (a server may count LF where it sends CR LF).
+TEST_F(HostileServer, AListingShorterThanItsReplyAnnouncedIsNoListing) {
+  const std::string listing = FileLine + "AVAIL001TXT\r\n" + FolderLine + "15032026\r\n";
+  ScriptedServer server({listing, false, PriceListBytes});
+  ASSERT_TRUE(server.running());
+  server.announceListingSize(listing.size() + FolderLine.size() + 10);
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(connectFtp(ftp));
+  EXPECT_EQ(ftp.list(), std::nullopt);
+  EXPECT_EQ(ftp.lastError(), FtpError::Transfer);
+  EXPECT_EQ(findPriceListFolder(ftp), std::nullopt);
+  ftp.close();
+  const Outcomes outcomes = runAgainst(server.endpoint(), fs::current_path());
+  EXPECT_EQ(outcomes.copy, LocalCopy::ServerUnusable);
+  EXPECT_EQ(outcomes.refresh, RefreshOutcome::ListingUnreadable);
+  expectOnlyIn({});
+
+  // The size exactly, and less: the listing is read.
+  for (const std::size_t announced : {listing.size(), listing.size() - 20}) {
+    server.announceListingSize(announced);
+    FtpConnection again(server.endpoint(), shortLimits());
+    ASSERT_TRUE(connectFtp(again));
+    EXPECT_EQ(findPriceListFolder(again), "15032026") << announced;
+  }
+}
+
 TEST_F(HostileServer, AListingBeyondItsLimitIsNoListing) {
   std::string listing;
   for (int i = 0; i < 2000; ++i) listing += FileLine + "file" + std::to_string(i) + ".txt\r\n";

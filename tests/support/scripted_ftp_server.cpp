@@ -124,7 +124,10 @@ void ScriptedServer::session(int control) {
         reply(refuse ? "550 Permission denied" : "425 no data connection");
       } else {
         const int data = ::accept4(passive, nullptr, nullptr, SOCK_CLOEXEC);
-        reply("150 here it comes");
+        const std::size_t announced = verb == "RETR" ? 0 : listingAnnounced_.load();
+        reply(announced == 0 ? std::string("150 here it comes")
+                             : "150 Opening ASCII mode data connection for file list (" + std::to_string(announced) +
+                                   " bytes)");
         const bool sent = sendAll(data, verb == "RETR" ? script_.file : script_.listing);
         ::close(data);
         reply(sent ? "226 done" : "426 transfer aborted");

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ class ScriptedServer {
   bool running() const { return listener_ >= 0; }
   FtpEndpoint endpoint() const;
   std::vector<std::string> commands() const;
+  // From now on the 150 reply to LIST announces this size ("(N bytes)"),
+  // whatever the listing's own.
+  void announceListingSize(std::size_t bytes) { listingAnnounced_ = bytes; }
 
  private:
   static int listenOnLoopback(std::uint16_t& port);
@@ -47,6 +51,7 @@ class ScriptedServer {
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> listingAnnounced_{0};  // 0: none
   std::thread acceptor_;
   std::vector<std::thread> sessions_;
   mutable std::mutex mutex_;
