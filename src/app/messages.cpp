@@ -23,6 +23,11 @@ std::u16string endingTheRun(std::u16string text) {
 // Why a price list is refused by its signature.
 constexpr std::u16string_view NotSigned =
     u"nije potpisan ključem agencije ili je izmenjen (potpis 'data.vk.sig' nedostaje ili ne odgovara)";
+// What stands where the signature goes, and that it stays.
+std::u16string signatureFolderWords(const std::filesystem::path& directory) {
+  return u"umesto potpisa 'data.vk.sig' u direktorijumu " + utf8ToUtf16(directory.string()) +
+         u" nalazi se direktorijum tog imena; aplikacija ga ne briše: uklonite ga ili preimenujte";
+}
 constexpr std::u16string_view MaxBytesSetting = u"(podešavanje 'pricelist/maxBytes' u datoteci kalkulo.ini)";
 
 // The first sentence of OfflineNotice.
@@ -206,6 +211,9 @@ DownloadFailureWords downloadFailureWords(DownloadFailure failure, const std::fi
     case DownloadFailure::LocalWrite:
       return {u"Cenovnik 'data.vk' ne može da se sačuva u direktorijumu ove aplikacije.",
               u"u direktorijum " + utf8ToUtf16(directory.string()) + u" ne može da se upiše"};
+    case DownloadFailure::SignatureIsAFolder:
+      return {u"Cenovnik 'data.vk' ne može da se sačuva: " + signatureFolderWords(directory) + u".",
+              signatureFolderWords(directory)};
     case DownloadFailure::None:
       break;
   }
@@ -214,9 +222,9 @@ DownloadFailureWords downloadFailureWords(DownloadFailure failure, const std::fi
 
 }  // namespace
 
-std::u16string downloadFailureMessage(DownloadFailure failure) {
+std::u16string downloadFailureMessage(DownloadFailure failure, const std::filesystem::path& directory) {
   if (failure == DownloadFailure::None) return {};
-  return endingTheRun(downloadFailureWords(failure, {}).firstDownload);
+  return endingTheRun(downloadFailureWords(failure, directory).firstDownload);
 }
 
 namespace {
@@ -230,14 +238,6 @@ std::u16string folderText(const std::string& folder) {
 
 
 }  // namespace
-
-std::u16string replacedPriceListNotice(const UpdateOutcome& outcome, std::u16string_view localDate) {
-  if (!outcome.older) return std::u16string(NewPriceListNotice);
-  return u"Na serveru je objavljen cenovnik sa datumom " + outcome.serverDate +
-         u", stariji od lokalne kopije (datum " + std::u16string(localDate) +
-         u"). Preuzet je i zamenio je lokalnu kopiju. Ugasite i pokrenite aplikaciju ponovo kako bi njegovi podaci "
-         u"bili učitani. Hvala na razumevanju.";
-}
 
 std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_view localDate,
                                 const std::filesystem::path& directory) {
@@ -262,10 +262,14 @@ std::u16string serverListNotice(const UpdateOutcome& outcome, std::u16string_vie
 }
 
 std::u16string unverifiedCopyProblem(const RecoveryOutcome& recovery, const std::filesystem::path& directory) {
-  return endingTheRun(u"Fajl cenovnika 'data.vk' " + std::u16string(NotSigned) +
-                      u", a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: " +
-                      downloadFailureWords(recovery.failure, directory).reason + u". Administrator servera treba da u direktorijum " +
-                      utf8ToUtf16(recovery.folder) +
+  const std::u16string said = u"Fajl cenovnika 'data.vk' " + std::u16string(NotSigned) +
+                              u", a ispravno potpisan cenovnik nije mogao da se preuzme sa servera: " +
+                              downloadFailureWords(recovery.failure, directory).reason + u".";
+  // What this computer refused is not for the server's administrator to mend.
+  const bool local =
+      recovery.failure == DownloadFailure::LocalWrite || recovery.failure == DownloadFailure::SignatureIsAFolder;
+  if (local) return endingTheRun(said);
+  return endingTheRun(said + u" Administrator servera treba da u direktorijum " + utf8ToUtf16(recovery.folder) +
                       u" postavi cenovnik 'data.vk' zajedno sa njegovim potpisom 'data.vk.sig', napravljenim ključem "
                       u"agencije.");
 }
@@ -286,7 +290,7 @@ std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string
   return text;
 }
 
-std::u16string loadFailureMessage(LoadFailure failure, bool heldByAnother) {
+std::u16string loadFailureMessage(LoadFailure failure, bool heldByAnother, const std::filesystem::path& directory) {
   switch (failure) {
     case LoadFailure::CannotOpen:
       if (heldByAnother) {
@@ -299,6 +303,8 @@ std::u16string loadFailureMessage(LoadFailure failure, bool heldByAnother) {
       return endingTheRun(u"Fajl cenovnika 'data.vk' nije ispravan.");
     case LoadFailure::NotAuthentic:
       return endingTheRun(u"Fajl cenovnika 'data.vk' " + std::u16string(NotSigned) + u".");
+    case LoadFailure::SignatureIsAFolder:
+      return endingTheRun(u"Potpis cenovnika ne može da se proveri: " + signatureFolderWords(directory) + u".");
     case LoadFailure::CipherFailed:
       return endingTheRun(u"Cenovnik 'data.vk' ne može da se dešifruje: biblioteka za šifrovanje (OpenSSL) je javila "
                           u"grešku.");

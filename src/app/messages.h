@@ -51,13 +51,8 @@ std::u16string serverUnusableNotice(const FtpFailure& failure, const FtpEndpoint
 // answered oddly, ...); empty when the failure tells nothing more.
 std::u16string connectionCauseText(const FtpFailure& failure, const FtpEndpoint& endpoint);
 
-// The "Problem" text of a failed first download of data.vk.
-std::u16string downloadFailureMessage(DownloadFailure failure);
-
-// The notice after the server's price list replaced the local copy:
-// NewPriceListNotice, or, when the server's list is dated before the local
-// copy (outcome.older), a notice that names both dates.
-std::u16string replacedPriceListNotice(const UpdateOutcome& outcome, std::u16string_view localDate);
+// The "Problem" text of a failed first download of data.vk into directory.
+std::u16string downloadFailureMessage(DownloadFailure failure, const std::filesystem::path& directory);
 
 // The notice when the server holds another price list that could not be
 // fetched (outcome.failure; directory is the folder of the local copy),
@@ -80,9 +75,10 @@ std::u16string newVersionNotice(std::u16string_view requiredVersion, std::string
 // the failure said (may be empty).
 std::u16string jobFailureText(std::u16string_view what);
 
-// The "Problem" text of a failed load of data.vk; heldByAnother: the file
-// could not be opened because another running copy holds it.
-std::u16string loadFailureMessage(LoadFailure failure, bool heldByAnother = false);
+// The "Problem" text of a failed load of data.vk in directory; heldByAnother:
+// the file could not be opened because another running copy holds it.
+std::u16string loadFailureMessage(LoadFailure failure, bool heldByAnother = false,
+                                  const std::filesystem::path& directory = {});
 
 // The "Problem" text of a settings error: names the file and the setting,
 // never its value; ends with "Izvršenje se obustavlja.".

@@ -163,7 +163,7 @@ bool Startup::acceptLocalCopy(const LocalCopyOutcome& copy) {
     case LocalCopy::Downloaded:
       return true;
     case LocalCopy::DownloadFailed:
-      return problem(downloadFailureMessage(copy.failure));
+      return problem(downloadFailureMessage(copy.failure, directory_));
     case LocalCopy::Missing:
       return problem(MissingCopyError);
     case LocalCopy::ServerUnusable:
@@ -192,7 +192,7 @@ bool Startup::loadPriceList() {
   if (!(aheadJobs_ ? takeReadAhead() : loadOnWorker())) return false;
   if (loaded_.failure == LoadFailure::NotAuthentic && !offline_ && !recoverCopy()) return false;
   if (loaded_.failure == LoadFailure::None) return true;
-  if (window_->isVisible()) problem(loadFailureMessage(loaded_.failure, loaded_.heldByAnother));
+  if (window_->isVisible()) problem(loadFailureMessage(loaded_.failure, loaded_.heldByAnother, directory_));
   return false;
 }
 
@@ -282,7 +282,7 @@ bool Startup::tellUpdate(const UpdateOutcome& update) {
     case UpdateCheck::UpToDate:
       return true;
     case UpdateCheck::NewPriceList:
-      notice(replacedPriceListNotice(update, header_.priceListDate));
+      notice(NewPriceListNotice);
       return false;
     case UpdateCheck::NewVersion:
       notice(newVersionNotice(update.requiredVersion, settings_->webHost));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <span>
 #include <utility>
@@ -141,6 +142,11 @@ bool verifyPriceListSignature(std::string_view bytes, const std::filesystem::pat
   return verifySignature(key, bytesOf(bytes), bytesOf(signature));
 }
 
+bool signatureIsAFolder(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::is_directory(signatureFileOf(file), ec);
+}
+
 LoadedPriceList loadPriceList(const std::filesystem::path& file, const CipherKey& key, const LoadRules& rules) {
   LoadedPriceList result;
   if (!result.file.open(file, result.heldByAnother)) {
@@ -157,7 +163,7 @@ LoadedPriceList loadPriceList(const std::filesystem::path& file, const CipherKey
     // before the text is built.
     std::string bytes;
     if (!result.file.readAll(bytes) || !verifyPriceListSignature(bytes, signatureFileOf(file), *rules.publicKey)) {
-      result.failure = LoadFailure::NotAuthentic;
+      result.failure = signatureIsAFolder(file) ? LoadFailure::SignatureIsAFolder : LoadFailure::NotAuthentic;
       return result;
     }
   }

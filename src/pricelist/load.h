@@ -24,6 +24,8 @@ enum class LoadFailure {
   BadSignature,  // the decoded text does not begin with "dat": not a price list, or not under this key
   TooLarge,      // longer than LoadRules::maxBytes, or its size cannot be read; not read at all
   NotAuthentic,  // a public key is set, and data.vk.sig is missing or does not match data.vk
+  SignatureIsAFolder,  // a public key is set, and data.vk.sig beside the file is a folder (not the program's:
+                       // it is neither read nor removed)
   CipherFailed,  // the cipher library failed: nothing was decoded (no statement about the file)
 };
 
@@ -83,5 +85,10 @@ std::filesystem::path signatureFileOf(const std::filesystem::path& file);
 
 // Whether signatureFile holds the signature of bytes under key.
 bool verifyPriceListSignature(std::string_view bytes, const std::filesystem::path& signatureFile, const PublicKey& key);
+
+// Whether a folder (or a link to one) stands where the signature of file
+// goes. Unlike a FIFO or a device, which a placed signature replaces, a
+// folder cannot be replaced by a file.
+bool signatureIsAFolder(const std::filesystem::path& file);
 
 }  // namespace kalkulo

@@ -45,6 +45,7 @@ struct FetchedList {
   PartFile list;
   PartFile signature;  // open only with a public key
   PriceListHeader header;
+  FtpFailure transfer{};  // the failed transfer's detail, for the log
 };
 
 // The list's bytes into a part file beside the local copy.
@@ -99,6 +100,10 @@ bool decodesWhole(const PartFile& list, std::uint64_t size, const CipherKey& key
 DownloadFailure fetchPriceList(FtpReader& connection, const std::string& folder, const fs::path& local,
                                const DownloadRules& rules, FetchedList& fetched) {
   const std::string remote = folder + "/" + PriceListFileName;
+  if (rules.publicKey && signatureIsAFolder(local)) {
+    connection.close();
+    return DownloadFailure::SignatureIsAFolder;
+  }
   if (!fetched.list.create(local)) {
     connection.close();
     return DownloadFailure::LocalWrite;
@@ -108,6 +113,7 @@ DownloadFailure fetchPriceList(FtpReader& connection, const std::string& folder,
   if (failure == DownloadFailure::None && rules.publicKey) {
     failure = receiveSignature(connection, remote, fetched.list, *rules.publicKey, local, fetched.signature);
   }
+  if (failure != DownloadFailure::None) fetched.transfer = connection.lastFailure();
   connection.close();
   if (failure != DownloadFailure::None) return failure;
   return decodesWhole(fetched.list, size, rules.cipher, fetched.header) ? DownloadFailure::None
@@ -210,7 +216,11 @@ LocalCopyOutcome ensureLocalPriceList(const fs::path& directory, bool offline, F
   }
   FetchedList fetched;
   const DownloadFailure failure = fetchPriceList(connection, *folder, local, rules, fetched);
-  if (failure != DownloadFailure::None) return {LocalCopy::DownloadFailed, failure};
+  if (failure != DownloadFailure::None) {
+    LocalCopyOutcome failed{LocalCopy::DownloadFailed, failure};
+    failed.transfer = fetched.transfer;
+    return failed;
+  }
   switch (placeFetched(fetched, local, false)) {
     case PartFile::Placed::Done:
       return {LocalCopy::Downloaded};
@@ -243,8 +253,7 @@ void compareWithServer(const PriceListHeader& header, FtpReader& ftp, const Down
   const std::optional<FolderDate> serverDate = folderDate(*folder);
   const std::optional<FolderDate> localDate = folderDate(stamp);
   outcome.newer = serverDate && localDate && *serverDate > *localDate;
-  outcome.older = serverDate && localDate && *serverDate < *localDate;
-  if (outcome.older) {
+  if (serverDate && localDate && *serverDate < *localDate) {
     outcome.server = ServerList::Older;
     outcome.serverDate = dottedDate(*folder);
     return;
@@ -254,6 +263,7 @@ void compareWithServer(const PriceListHeader& header, FtpReader& ftp, const Down
   outcome.failure = fetchPriceList(ftp, *folder, localCopy, rules, fetched);
   if (outcome.failure != DownloadFailure::None) {
     outcome.server = ServerList::NotFetched;
+    outcome.transfer = fetched.transfer;
     return;
   }
   outcome.serverDate = fetched.header.priceListDate;
@@ -307,6 +317,7 @@ RecoveryOutcome recoverSignedCopy(const fs::path& directory, FtpReader& connecti
   outcome.folder = *folder;
   FetchedList fetched;
   outcome.failure = fetchPriceList(connection, *folder, local, rules, fetched);
+  outcome.transfer = fetched.transfer;
   if (outcome.failure != DownloadFailure::None) return outcome;
   if (placeFetched(fetched, local, true) != PartFile::Placed::Done) {
     outcome.failure = DownloadFailure::LocalWrite;

@@ -73,6 +73,8 @@ enum class DownloadFailure {
   Invalid,       // data.vk came short of its announced size, or does not decode to a whole price list
   NotAuthentic,  // a public key is set, and data.vk.sig is missing on the server or does not match
   LocalWrite,    // the working directory cannot take the file
+  SignatureIsAFolder,  // a public key is set, and data.vk.sig beside the local copy is a folder: not the
+                       // program's to remove, and no signature could be placed, so nothing is fetched
 };
 
 struct LocalCopyOutcome {
@@ -81,6 +83,9 @@ struct LocalCopyOutcome {
   // For ServerUnusable: why the listing failed; error None when it was read
   // and held no folder.
   FtpFailure listing{};
+  // For DownloadFailed: the failed transfer's detail (error None when the
+  // transfer itself succeeded and its result was refused).
+  FtpFailure transfer{};
 };
 
 // What a download must satisfy to become the local copy.
@@ -139,10 +144,11 @@ struct UpdateOutcome {
   std::string serverFolder;    // the server's price-list folder, when it was read
   std::u16string serverDate;   // for Replaced and Misdated: the date in the server's list; for Older: its
                                // folder's date (DD.MM.YYYY)
-  // When the folders differ and both are dates: the server's is later, or earlier.
+  // When the folders differ and both are dates: the server's is later (an
+  // earlier one is ServerList::Older).
   bool newer = false;
-  bool older = false;
   std::u16string requiredVersion;  // for NewVersion
+  FtpFailure transfer{};           // for NotFetched: the failed transfer's detail, as LocalCopyOutcome's
 };
 
 // Online, the remote date check: when the server's price-list folder is not
@@ -168,6 +174,7 @@ struct RecoveryOutcome {
   bool recovered = false;  // the local copy was replaced by a list and signature that verify
   DownloadFailure failure = DownloadFailure::None;  // why not, when reachable
   std::string folder;      // the server's price-list folder, when reachable
+  FtpFailure transfer{};   // the failed transfer's detail, as LocalCopyOutcome's
 };
 
 // For a local copy that fails its signature check: downloads the server's

@@ -17,6 +17,9 @@ TEST(Messages, LoadFailures) {
             u"Izvršenje se obustavlja.");
   EXPECT_EQ(loadFailureMessage(LoadFailure::BadSignature),
             u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja.");
+  EXPECT_EQ(loadFailureMessage(LoadFailure::SignatureIsAFolder, false, "/data"),
+            u"Potpis cenovnika ne može da se proveri: umesto potpisa 'data.vk.sig' u direktorijumu /data nalazi se "
+            u"direktorijum tog imena; aplikacija ga ne briše: uklonite ga ili preimenujte. Izvršenje se obustavlja.");
   EXPECT_EQ(loadFailureMessage(LoadFailure::CipherFailed),
             u"Cenovnik 'data.vk' ne može da se dešifruje: biblioteka za šifrovanje (OpenSSL) je javila grešku. "
             u"Izvršenje se obustavlja.");
@@ -204,6 +207,23 @@ TEST(Messages, StartupWaitLines) {
   EXPECT_EQ(startupStepText(StartupStep::Downloading, 0), u"Preuzimanje cenovnika… 0 KB");
   EXPECT_EQ(startupStepText(StartupStep::Downloading, 50000), u"Preuzimanje cenovnika… 48 KB");
   EXPECT_EQ(startupStepText(StartupStep::Downloading, 5u * 1024 * 1024), u"Preuzimanje cenovnika… 5120 KB");
+}
+
+// A signed list that could not be had again: the server's administrator is
+// asked to publish one only when the server is at fault, never for what
+// this computer refused.
+TEST(Messages, AnUnverifiedCopyBlamesOnlyWhatIsAtFault) {
+  RecoveryOutcome recovery;
+  recovery.reachable = true;
+  recovery.folder = "15032026";
+  recovery.failure = DownloadFailure::NotAuthentic;
+  EXPECT_NE(unverifiedCopyProblem(recovery, "/data").find(u"Administrator servera"), std::u16string::npos);
+  for (const DownloadFailure local : {DownloadFailure::LocalWrite, DownloadFailure::SignatureIsAFolder}) {
+    recovery.failure = local;
+    const std::u16string text = unverifiedCopyProblem(recovery, "/data");
+    EXPECT_EQ(text.find(u"Administrator servera"), std::u16string::npos) << utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"/data"), std::u16string::npos) << utf16ToUtf8(text);
+  }
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ TEST_F(Download, AReadOnlyWorkingFolderIsALocalWriteFailure) {
 }
 
 // A signature file that is a FIFO (another user's, or a prank) is refused at
-// once, never waited on.
+// once, never waited on; a folder there is named as such.
 TEST_F(Download, ASignatureThatIsNotAFileFailsAtOnce) {
   const Signer agency;
   const std::string list = encipher(Text);
@@ -371,7 +371,7 @@ TEST_F(Download, ASignatureThatIsNotAFileFailsAtOnce) {
   EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
   fs::remove(local / "data.vk.sig");
   fs::create_directory(local / "data.vk.sig");
-  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
+  EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::SignatureIsAFolder);
 }
 
 // A copy that fails its signature check (unsigned since the key was added,
@@ -486,7 +486,6 @@ TEST_F(RemoteLogic, AnotherListOnTheServerReplacesTheCopyOnlyOnceItIsChecked) {
     EXPECT_EQ(update.serverFolder, "01042025");
     EXPECT_EQ(update.serverDate, u"01.04.2025");
     EXPECT_TRUE(update.newer);
-    EXPECT_FALSE(update.older);
     EXPECT_FALSE(loaded.file.isOpen());
     EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"data.vk"});
     EXPECT_EQ(readFile(dir / "data.vk"), served);
@@ -505,7 +504,6 @@ TEST_F(RemoteLogic, AnOlderListOnTheServerNeverReplacesTheCopy) {
   EXPECT_EQ(update.check, UpdateCheck::UpToDate);
   EXPECT_EQ(update.server, ServerList::Older);
   EXPECT_TRUE(update.remoteChecked);
-  EXPECT_TRUE(update.older);
   EXPECT_FALSE(update.newer);
   EXPECT_EQ(update.serverFolder, "15032025");
   EXPECT_EQ(update.serverDate, u"15.03.2025");
@@ -805,8 +803,9 @@ TEST_F(RemoteLogic, TheSignatureFlow) {
   server.putFile("15032025/data.vk", list);
   server.putFile("15032025/data.vk.sig", agency.sign(list));
   server.brokenDownloads["15032025/data.vk.sig"] = FtpError::Timeout;
-  EXPECT_EQ(ensureLocalPriceList(local.path(), false, server, signedRules(agency.key.publicKey)).failure,
-            DownloadFailure::Interrupted);
+  const LocalCopyOutcome broken = ensureLocalPriceList(local.path(), false, server, signedRules(agency.key.publicKey));
+  EXPECT_EQ(broken.failure, DownloadFailure::Interrupted);
+  EXPECT_EQ(broken.transfer.error, FtpError::Timeout);  // the detail, for the log
   EXPECT_TRUE(folderNames(local.path()).empty());
   // The list comes before its signature.
   EXPECT_EQ(server.downloads(), (std::vector<std::string>{"15032025/data.vk", "15032025/data.vk.sig"}));
@@ -833,6 +832,41 @@ TEST_F(RemoteLogic, TheSignatureFlow) {
   EXPECT_EQ(loadPriceList(local / "data.vk", testKey(), load).failure, LoadFailure::NotAuthentic);
   // Without a public key the program behaves as before.
   EXPECT_EQ(loadPriceList(local / "data.vk", testKey()).failure, LoadFailure::None);
+}
+
+// A folder where the signature goes is not the program's: the copy is
+// refused for it, not as altered, and no download starts that could only
+// fail to place the signature (after replacing the list); the folder stays.
+TEST_F(RemoteLogic, AFolderInTheSignaturesPlaceIsNamedAndLeftAlone) {
+  const Signer agency;
+  const std::string list = encipher(Text);
+  server.putFile("15032025/data.vk", list);
+  server.putFile("15032025/data.vk.sig", agency.sign(list));
+  LoadRules load;
+  load.publicKey = agency.key.publicKey;
+  for (const bool withCopy : {false, true}) {
+    SCOPED_TRACE(withCopy ? "beside a copy" : "no copy yet");
+    ScratchDir dir;
+    if (withCopy) writeFile(dir / "data.vk", list);
+    fs::create_directory(dir / "data.vk.sig");
+    writeFile(dir / "data.vk.sig" / "x", "kept");
+    if (withCopy) {
+      EXPECT_EQ(loadPriceList(dir / "data.vk", testKey(), load).failure, LoadFailure::SignatureIsAFolder);
+    }
+    const LocalCopyOutcome copy = ensureLocalPriceList(dir.path(), false, server, signedRules(agency.key.publicKey));
+    if (!withCopy) {
+      EXPECT_EQ(copy.copy, LocalCopy::DownloadFailed);
+      EXPECT_EQ(copy.failure, DownloadFailure::SignatureIsAFolder);
+    }
+    const RecoveryOutcome recovery = recoverSignedCopy(dir.path(), server, signedRules(agency.key.publicKey));
+    EXPECT_FALSE(recovery.recovered);
+    EXPECT_EQ(recovery.failure, DownloadFailure::SignatureIsAFolder);
+    EXPECT_TRUE(server.downloads().empty());
+    EXPECT_EQ(readFile(dir / "data.vk.sig" / "x"), "kept");
+    if (withCopy) {
+      EXPECT_EQ(readFile(dir / "data.vk"), list);
+    }
+  }
 }
 
 }  // namespace

@@ -471,6 +471,8 @@ std::string describeDownloadFailure(DownloadFailure failure) {
       return "the download broke off (the server stopped answering, or the transfer was too slow)";
     case DownloadFailure::LocalWrite:
       return "the downloaded list could not be written to the local folder";
+    case DownloadFailure::SignatureIsAFolder:
+      return "data.vk.sig in the local folder is a folder, which is left as it is";
     case DownloadFailure::None:
       break;
   }
