@@ -19,12 +19,21 @@
 
 namespace kalkulo {
 
-Startup::Startup(std::filesystem::path workingDirectory, StartupObserver* observer, FtpLimits limits)
-    : Startup(Locations{workingDirectory / SettingsFileName, workingDirectory, false, {workingDirectory / SettingsFileName}},
-              observer, limits) {}
+std::unique_ptr<FtpReader> makeFtpConnection(const FtpEndpoint& endpoint, const FtpLimits& limits) {
+  return std::make_unique<FtpConnection>(endpoint, limits);
+}
 
-Startup::Startup(Locations locations, StartupObserver* observer, FtpLimits limits)
-    : locations_(std::move(locations)), directory_(locations_.dataFolder), observer_(observer), limits_(limits) {}
+Startup::Startup(std::filesystem::path workingDirectory, StartupObserver* observer, FtpLimits limits,
+                 FtpConnector connect)
+    : Startup(Locations{workingDirectory / SettingsFileName, workingDirectory, false, {workingDirectory / SettingsFileName}},
+              observer, limits, std::move(connect)) {}
+
+Startup::Startup(Locations locations, StartupObserver* observer, FtpLimits limits, FtpConnector connect)
+    : locations_(std::move(locations)),
+      directory_(locations_.dataFolder),
+      observer_(observer),
+      limits_(limits),
+      connect_(connect ? std::move(connect) : makeFtpConnection) {}
 
 Startup::~Startup() { endProgram(); }
 
@@ -103,7 +112,7 @@ bool Startup::testConnection(StartupWait& wait) {
   if (localCopyPresent(directory_)) handOver = beginReadingAhead();
   std::optional<Tested> tested = wait.run<Tested>(
       StartupStep::Connecting,
-      [ftp = std::make_unique<FtpConnection>(settings_->ftp, jobs_->limits(limits_)),
+      [ftp = connect_(settings_->ftp, jobs_->limits(limits_)),
        handOver = std::move(handOver)]() mutable {
         const bool connected = connectFtp(*ftp);
         Tested result{connected, ftp->lastFailure(), ftp->tlsRefusal(), std::move(ftp)};
@@ -142,7 +151,7 @@ bool Startup::ensureLocalCopy(StartupWait& wait) {
 std::optional<LocalCopyOutcome> Startup::downloadLocalCopy(StartupWait& wait) {
   struct Fetched {
     LocalCopyOutcome outcome;
-    std::unique_ptr<FtpConnection> ftp;
+    std::unique_ptr<FtpReader> ftp;
   };
   const StartupWait::Progress progress = ftp_->progress();
   std::optional<Fetched> fetched = wait.run<Fetched>(
@@ -220,11 +229,8 @@ bool Startup::takeReadAhead() {
 bool Startup::recoverCopy() {
   loaded_.file.close();
   const std::optional<RecoveryOutcome> recovery = jobs_->wait<RecoveryOutcome>(
-      [directory = directory_, endpoint = settings_->ftp, limits = jobs_->limits(limits_),
-       rules = downloadRulesOf(*settings_)] {
-        FtpConnection connection(endpoint, limits);
-        return recoverSignedCopy(directory, connection, rules);
-      });
+      [directory = directory_, connection = connect_(settings_->ftp, jobs_->limits(limits_)),
+       rules = downloadRulesOf(*settings_)] { return recoverSignedCopy(directory, *connection, rules); });
   if (!recovery || !window_->isVisible()) return false;  // closed meanwhile
   if (recovery->recovered) return loadOnWorker();
   if (recovery->reachable) return problem(unverifiedCopyProblem(*recovery, directory_));
@@ -339,7 +345,7 @@ Startup::Loaded Startup::readPriceList() const {
 }
 
 UpdateOutcome Startup::checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list,
-                                      FtpConnection& ftp, PriceList& model) const {
+                                      FtpReader& ftp, PriceList& model) const {
   const UpdateOutcome checked =
       checkForUpdates(header, offline, ftp, downloadRulesOf(*settings_), list.file, directory_ / PriceListFileName);
   // The start-up connection ends here (its goodbye waits for the server).
@@ -386,8 +392,9 @@ void Startup::beginFirstRefresh() {
 
 bool Startup::runRefreshJob(AvailabilityFeed feed, std::function<void(Refreshed)> done) {
   return refreshJobs_->start<Refreshed>(
-      [endpoint = settings_->ftp, limits = refreshJobs_->limits(limits_), feed = std::move(feed)]() mutable {
-        const RefreshOutcome outcome = refreshAvailability(endpoint, feed, limits);
+      [ftp = connect_(settings_->ftp, refreshJobs_->limits(limits_)), feed = std::move(feed)]() mutable {
+        const RefreshOutcome outcome = refreshAvailability(*ftp, feed);
+        ftp->close();
         return Refreshed{outcome, std::move(feed), QDateTime::currentDateTime()};
       },
       std::move(done));

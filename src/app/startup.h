@@ -3,9 +3,10 @@
 //
 // The network steps, and the reading, checking and building of the price
 // list, run on workers (BackgroundJobs) while this thread keeps its windows
-// answering. The start-up connection belongs to one thread at a time: it is
-// moved into the job that uses it and handed back with the job's result. A
-// job that throws ends the program with a message.
+// answering. Every connection is made on this thread and belongs to one
+// thread at a time: it is moved into the job that uses it, and the start-up
+// connection is handed back with the job's result. A job that throws ends the
+// program with a message.
 //
 // Every message that stops the program, and the end of the event loop, lead
 // to endProgram; the exit code is 0 on every path.
@@ -51,15 +52,24 @@ class StartupObserver {
   virtual void availabilityRefreshStarted(MainWindow& /*window*/) {}
 };
 
+// Makes a connection to the server, not yet connected, with the limits
+// given (their cancel token included); called on the window's thread only.
+using FtpConnector = std::function<std::unique_ptr<FtpReader>(const FtpEndpoint& endpoint, const FtpLimits& limits)>;
+
+// The connector of the program: an FtpConnection.
+std::unique_ptr<FtpReader> makeFtpConnection(const FtpEndpoint& endpoint, const FtpLimits& limits);
+
 class Startup {
  public:
-  // workingDirectory holds kalkulo.ini and the local copy data.vk.
+  // workingDirectory holds kalkulo.ini and the local copy data.vk. connect
+  // makes every connection of the run (makeFtpConnection when empty).
   explicit Startup(std::filesystem::path workingDirectory, StartupObserver* observer = nullptr,
-                   FtpLimits limits = {});
+                   FtpLimits limits = {}, FtpConnector connect = {});
   // The settings file and the folder of the local copy as findLocations
   // gave them; without a settings file the run ends with a message that
   // names the places looked at.
-  explicit Startup(Locations locations, StartupObserver* observer = nullptr, FtpLimits limits = {});
+  explicit Startup(Locations locations, StartupObserver* observer = nullptr, FtpLimits limits = {},
+                   FtpConnector connect = {});
   ~Startup();
   Startup(const Startup&) = delete;
   Startup& operator=(const Startup&) = delete;
@@ -82,7 +92,7 @@ class Startup {
     bool connected = false;
     FtpFailure failure{};
     TlsRefusal refusal = TlsRefusal::None;
-    std::unique_ptr<FtpConnection> ftp{};
+    std::unique_ptr<FtpReader> ftp{};
   };
 
   // The steps of run(), in order; false ends the program (after a message,
@@ -151,14 +161,14 @@ class Startup {
     Loaded loaded;
     std::optional<UpdateOutcome> update;
     PriceList model;
-    std::unique_ptr<FtpConnection> ftp{};
+    std::unique_ptr<FtpReader> ftp{};
   };
   // On a worker: reads, decodes and checks data.vk, and its header.
   Loaded readPriceList() const;
   // On a worker: the update checks (online, on ftp, which is closed then),
   // and the price model of list.text into model when the list is up to
   // date and the program is not ending.
-  UpdateOutcome checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list, FtpConnection& ftp,
+  UpdateOutcome checkThenBuild(bool offline, const PriceListHeader& header, LoadedPriceList& list, FtpReader& ftp,
                                PriceList& model) const;
   // Starts reading the local copy ahead on a worker of its own; the update
   // checks follow once the connection test hands over its connection
@@ -169,6 +179,7 @@ class Startup {
   std::filesystem::path directory_;  // the folder of the local copy
   StartupObserver* observer_;
   FtpLimits limits_;
+  FtpConnector connect_;
   std::optional<Settings> settings_;
   Fonts fonts_;
   // The network work; created before and released before everything that
@@ -185,7 +196,7 @@ class Startup {
   std::optional<Refreshed> firstRefresh_;
   std::function<void()> firstRefreshFinished_;
   // The start-up connection while no job holds it.
-  std::unique_ptr<FtpConnection> ftp_;
+  std::unique_ptr<FtpReader> ftp_;
   bool jobFailed_ = false;
   bool offline_ = false;
   std::unique_ptr<MainWindow> window_;

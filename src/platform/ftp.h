@@ -183,6 +183,11 @@ class FtpReader {
   // The last failure with its cause and detail; a reader that keeps no
   // detail tells the error alone.
   virtual FtpFailure lastFailure() const { return {lastError()}; }
+  // For FtpError::Tls: why; a reader without TLS never refuses.
+  virtual TlsRefusal tlsRefusal() const { return TlsRefusal::None; }
+  // The bytes received so far by the running (or the last) transfer, to be
+  // watched from another thread; nothing when the reader does not count.
+  virtual std::shared_ptr<const std::atomic<std::uint64_t>> progress() const { return nullptr; }
 
   virtual ~FtpReader() = default;
 };
@@ -253,7 +258,7 @@ class FtpConnection final : public FtpReader {
   FtpError lastError() const override;
   FtpFailure lastFailure() const override;
   // For FtpError::Tls: why.
-  TlsRefusal tlsRefusal() const;
+  TlsRefusal tlsRefusal() const override;
   // What the TLS handshake of the connection made by the last connect()
   // (or the first operation since) showed.
   TlsPeer tlsPeer() const;
@@ -265,7 +270,7 @@ class FtpConnection final : public FtpReader {
   std::uint64_t bytesReceived() const;
   // The same count, to be watched from another thread while the connection
   // itself is handed to a job; it stays valid after the connection is gone.
-  std::shared_ptr<const std::atomic<std::uint64_t>> progress() const;
+  std::shared_ptr<const std::atomic<std::uint64_t>> progress() const override;
 
  private:
   // Sends the commands after the login, in order, without a transfer; stops

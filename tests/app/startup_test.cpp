@@ -1,6 +1,8 @@
-// The start-up sequence end to end: settings, the real FTP server (or an
-// unreachable port for offline), the local copy, the window and the message
-// boxes, answered by the test.
+// The start-up sequence end to end: settings, the server, the local copy, the
+// window and the message boxes, answered by the test. The server is the
+// in-process fake behind the connections that start-up makes; a few starts
+// run against a real FTP server (pyftpdlib) for the wire, and offline is a
+// real connection to a port where nothing listens.
 #include <QTest>
 #include <sys/stat.h>
 
@@ -12,6 +14,7 @@
 #include "app_support.h"
 #include "platform/signature.h"
 #include "platform/text.h"
+#include "support/fake_ftp.h"
 #include "support/ftp_server.h"
 #include "support/read_only.h"
 
@@ -20,10 +23,17 @@ namespace {
 
 using apptest::Message;
 using apptest::q16;
+using ftptest::FakeFtp;
 using ftptest::FtpServer;
 using ftptest::ScratchDir;
 
 const std::u16string Title = u"Veluna Kalkulo v2.5c - Datum cenovnika: 15.03.2026 (x64)";
+
+// The port of the settings that stands for the fake server: start-up's
+// connections to it are made on the fake. Nothing listens there.
+constexpr std::uint16_t FakePort = 21;
+
+std::string enciphered(const std::string& text) { return apptest::encipher(text, apptest::testCipherKey()); }
 
 // Watches the run: whether the window was shown, and what the first
 // listing with offers looked like; then closes the window as a user would.
@@ -69,13 +79,27 @@ class StartupTest : public ::testing::Test {
   void SetUp() override { apptest::qtApp(); }
 
   // The server: the price list in a folder named after its date, and the
-  // availability file.
+  // availability file; on the fake, or on the wire.
   void serve(const std::string& folder = "15032026", const std::string& text = apptest::samplePriceListText()) {
-    ftptest::writeFile(serverRoot / folder / "data.vk", apptest::encipher(text, apptest::testCipherKey()));
+    fake.putFile(folder + "/data.vk", enciphered(text));
+    fake.putFile("raspolozivost.TXT", apptest::sampleAvailabilityText());
+    writeSettings(FakePort);
+  }
+  void serveOnWire(const std::string& folder = "15032026", const std::string& text = apptest::samplePriceListText()) {
+    ftptest::writeFile(serverRoot / folder / "data.vk", enciphered(text));
     ftptest::writeFile(serverRoot / "raspolozivost.TXT", apptest::sampleAvailabilityText());
     server = FtpServer::pyftpdlib(serverRoot.path());
     ASSERT_TRUE(server.running()) << server.log();
     writeSettings(server.port());
+  }
+  // Start-up's connections: on the fake for its port, real ones otherwise;
+  // each made with the limits of a job, which can cancel it.
+  FtpConnector connector() {
+    return [this](const FtpEndpoint& endpoint, const FtpLimits& limits) -> std::unique_ptr<FtpReader> {
+      EXPECT_TRUE(limits.cancel) << "a connection that ending the program cannot stop";
+      if (endpoint.port == FakePort) return fake.openConnection();
+      return makeFtpConnection(endpoint, limits);
+    };
   }
   void writeSettings(std::uint16_t port, const std::string& password = ftptest::TestPassword) {
     ftptest::writeFile(work / "kalkulo.ini", apptest::settingsFileText(port, ftptest::TestUser, password));
@@ -96,10 +120,10 @@ class StartupTest : public ::testing::Test {
            u" Bez veze sa serverom cenovnik ne može da se preuzme." + detail;
   }
   void localCopy(const std::string& text = apptest::samplePriceListText()) {
-    ftptest::writeFile(work / "data.vk", apptest::encipher(text, apptest::testCipherKey()));
+    ftptest::writeFile(work / "data.vk", enciphered(text));
   }
   int run(FtpLimits limits = ftptest::shortLimits()) {
-    Startup startup(work.path(), &watcher, limits);
+    Startup startup(work.path(), &watcher, limits, connector());
     return startup.run();
   }
   // One start whose only message box is the given one.
@@ -121,14 +145,16 @@ class StartupTest : public ::testing::Test {
 
   std::uint16_t offlinePort = 0;
   ScratchDir work{"kalkulo-work"};
-  ScratchDir serverRoot{"kalkulo-server"};
+  FakeFtp fake;
+  ScratchDir serverRoot{"kalkulo-server"};  // of the server on the wire
   FtpServer server;
   Watcher watcher;
   apptest::MessageAnswerer answerer;
 };
 
+// On the wire.
 TEST_F(StartupTest, FirstStartOnlineDownloadsTheCopyAndListsOffers) {
-  serve();
+  serveOnWire();
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(answerer.messages.empty());
   EXPECT_TRUE(std::filesystem::is_regular_file(work / "data.vk"));
@@ -140,14 +166,9 @@ TEST_F(StartupTest, FirstStartOnlineDownloadsTheCopyAndListsOffers) {
 // The start-up connection serves the update check too: a first start, whose
 // download closes it, logs in again for the check; a start with a local copy
 // logs in only for the connection test and the first availability refresh.
+// Two connections each: the start-up connection and the refresh's.
 TEST_F(StartupTest, TheUpdateCheckUsesTheStartupConnection) {
   serve();
-  auto logins = [this] {
-    const std::string log = server.log();
-    int count = 0;
-    for (std::size_t at = log.find("logged in"); at != std::string::npos; at = log.find("logged in", at + 1)) ++count;
-    return count;
-  };
   const struct {
     const char* label;
     int logins;
@@ -155,12 +176,14 @@ TEST_F(StartupTest, TheUpdateCheckUsesTheStartupConnection) {
   for (const auto& start : starts) {
     SCOPED_TRACE(start.label);
     watcher = Watcher{};
-    const int before = logins();
+    const int loginsBefore = fake.logins();
+    const int connectionsBefore = fake.connectionsOpened();
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(answerer.messages.empty());
     EXPECT_TRUE(watcher.listed);
     EXPECT_EQ(watcher.title, Title);
-    EXPECT_EQ(logins() - before, start.logins) << server.log();
+    EXPECT_EQ(fake.logins() - loginsBefore, start.logins);
+    EXPECT_EQ(fake.connectionsOpened() - connectionsBefore, 2);
   }
 }
 
@@ -219,7 +242,7 @@ TEST_F(StartupTest, AThrowingStepEndsTheRunWithAMessage) {
     if (withCopy) localCopy();
     answerer.messages.clear();
     Throwing throwing;
-    Startup startup(work.path(), &throwing, ftptest::shortLimits());
+    Startup startup(work.path(), &throwing, ftptest::shortLimits(), connector());
     EXPECT_EQ(startup.run(), 0);
     ASSERT_EQ(answerer.messages.size(), 1u);
     expectBox(answerer.messages[0], true,
@@ -235,8 +258,7 @@ struct BrokenCopy {
 };
 
 TEST_F(StartupTest, ABrokenLocalCopyIsReportedOverTheShownWindow) {
-  const std::string notAPriceList = apptest::encipher("Datum cenovnika,15.03.2026,x,2.5c,y,2026\r\n",
-                                                      apptest::testCipherKey());
+  const std::string notAPriceList = enciphered("Datum cenovnika,15.03.2026,x,2.5c,y,2026\r\n");
   const std::vector<BrokenCopy> cases = {
       {"garbage", false, std::string(40, 'x'), u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja."},
       {"empty", false, "", u"Fajl cenovnika 'data.vk' nije ispravan. Izvršenje se obustavlja."},
@@ -277,7 +299,7 @@ TEST_F(StartupTest, AnotherPriceListOnTheServerReplacesTheCopyAndEnds) {
     std::filesystem::permissions(work / "data.vk", std::filesystem::perms::owner_read);  // read-only
     startExpecting(false, NewPriceListNotice);
     EXPECT_TRUE(answerer.messages[0].windowVisible);
-    EXPECT_EQ(ftptest::readFile(work / "data.vk"), apptest::encipher(newer, apptest::testCipherKey()));
+    EXPECT_EQ(ftptest::readFile(work / "data.vk"), enciphered(newer));
     EXPECT_FALSE(watcher.entered);
   }
 
@@ -312,8 +334,9 @@ TEST_F(StartupTest, AnOlderPriceListOnTheServerNeverReplacesTheCopy) {
 // The administrator has made the new folder and not yet uploaded into it.
 TEST_F(StartupTest, AnEmptyNewFolderKeepsTheCopyAndTheProgramGoesOn) {
   serve();
-  std::filesystem::remove_all(serverRoot / "15032026");
-  std::filesystem::create_directories(serverRoot / "16032026");
+  fake.remove("15032026/data.vk");
+  fake.remove("15032026");
+  fake.putFolder("16032026");
   localCopy();
   const std::string copy = ftptest::readFile(work / "data.vk");
   startExpecting(
@@ -374,15 +397,16 @@ TEST_F(StartupTest, ClosingTheWindowDuringStartUpEndsTheProgram) {
   } closer;
   serve();
   localCopy();
-  Startup startup(work.path(), &closer, ftptest::shortLimits());
+  Startup startup(work.path(), &closer, ftptest::shortLimits(), connector());
   EXPECT_EQ(startup.run(), 0);
   EXPECT_TRUE(closer.entered);
   EXPECT_FALSE(closer.listed);
   EXPECT_TRUE(answerer.messages.empty());
 }
 
+// On the wire.
 TEST_F(StartupTest, ARefusedLoginIsNotCalledABrokenConnection) {
-  serve();
+  serveOnWire();
   writeSettings(server.port(), "wrong-password");
   FtpLimits limits = ftptest::shortLimits();
   // pyftpdlib pauses 3 s before it refuses a login (the login is part of the
@@ -405,8 +429,7 @@ TEST_F(StartupTest, AFailedFirstDownloadSaysSoAndKeepsNothing) {
     std::u16string text;
   };
   const std::vector<Case> cases = {
-      {"not a whole price list", apptest::encipher("datum cenovnika,15.03.2026,x,2.5c,y,2026\r\nno sections\r\n",
-                                                    apptest::testCipherKey()),
+      {"not a whole price list", enciphered("datum cenovnika,15.03.2026,x,2.5c,y,2026\r\nno sections\r\n"),
        u"Preuzeti cenovnik 'data.vk' nije potpun ili nije ispravan i nije sačuvan. Pokušajte ponovo kasnije. "
        u"Izvršenje se obustavlja."},
       {"refused by the server", "",
@@ -414,16 +437,13 @@ TEST_F(StartupTest, AFailedFirstDownloadSaysSoAndKeepsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.stop();
-    std::filesystem::remove_all(serverRoot / "15032026");
+    fake = FakeFtp{};
     if (c.served.empty()) {
-      ftptest::writeFile(serverRoot / "15032026/readme.txt", "no list here");
+      fake.putFile("15032026/readme.txt", "no list here");
     } else {
-      ftptest::writeFile(serverRoot / "15032026/data.vk", c.served);
+      fake.putFile("15032026/data.vk", c.served);
     }
-    server = FtpServer::pyftpdlib(serverRoot.path());
-    ASSERT_TRUE(server.running()) << server.log();
-    writeSettings(server.port());
+    writeSettings(FakePort);
     answerer.messages.clear();
     EXPECT_EQ(run(), 0);
     ASSERT_EQ(answerer.messages.size(), 1u);
@@ -447,10 +467,11 @@ TEST_F(StartupTest, ANewListThatCannotBeStoredKeepsTheCopyAndSaysWhere) {
   EXPECT_TRUE(std::filesystem::exists(work / "data.vk"));
 }
 
+// On the wire.
 TEST_F(StartupTest, WithAPublicKeyOnlyASignedCopyIsUsed) {
   const std::optional<SigningKey> agency = generateSigningKey();
   ASSERT_TRUE(agency);
-  serve();
+  serveOnWire();
   const std::string list = ftptest::readFile(serverRoot / "15032026/data.vk");
   const SignatureBytes signature =
       *signBytes(agency->privatePem, {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()});
@@ -506,11 +527,11 @@ TEST_F(StartupTest, ACopyThatFailsItsSignatureIsRecoveredInOneStart) {
   const std::optional<SigningKey> agency = generateSigningKey();
   ASSERT_TRUE(agency);
   serve();
-  const std::string list = ftptest::readFile(serverRoot / "15032026/data.vk");
+  const std::string list = enciphered(apptest::samplePriceListText());
   const SignatureBytes signature =
       *signBytes(agency->privatePem, {reinterpret_cast<const std::uint8_t*>(list.data()), list.size()});
   const std::string signatureText(signature.begin(), signature.end());
-  ftptest::writeFile(serverRoot / "15032026/data.vk.sig", signatureText);
+  fake.putFile("15032026/data.vk.sig", signatureText);
   std::string ini = ftptest::readFile(work / "kalkulo.ini");
   ini.insert(ini.find("[agency]"), "publicKey=" + toHex(agency->publicKey) + "\n\n");
   ftptest::writeFile(work / "kalkulo.ini", ini);
@@ -544,7 +565,7 @@ TEST_F(StartupTest, ACopyThatFailsItsSignatureIsRecoveredInOneStart) {
 
   // The server's list is unsigned too: the message says what the
   // administrator must publish, and the copy is left as it was.
-  std::filesystem::remove(serverRoot / "15032026/data.vk.sig");
+  fake.remove("15032026/data.vk.sig");
   spoil(cases[0]);
   startExpecting(
       true,

@@ -4,21 +4,72 @@
 
 namespace kalkulo::ftptest {
 
+namespace {
+
+std::optional<std::string> intoMemory(FtpReader& reader, std::string_view remotePath, std::size_t maxBytes) {
+  std::string data;
+  const auto append = [&data](std::string_view chunk) {
+    data.append(chunk);
+    return true;
+  };
+  if (!reader.download(remotePath, append, maxBytes)) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+// A connection of openConnection: its own session on the server's tree.
+class FakeFtp::Connection final : public FtpReader {
+ public:
+  explicit Connection(FakeFtp& server) : server_(server) {}
+  bool connect() override {
+    const std::lock_guard lock(*server_.lock_);
+    return server_.connectIn(session_);
+  }
+  std::optional<std::string> list(std::string_view folder = {}) override {
+    const std::lock_guard lock(*server_.lock_);
+    return server_.listIn(session_, folder);
+  }
+  bool download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
+                std::uint64_t maxBytes = UINT64_MAX) override {
+    const std::lock_guard lock(*server_.lock_);
+    return server_.downloadIn(session_, remotePath, sink, maxBytes);
+  }
+  std::optional<std::string> downloadToMemory(std::string_view remotePath, std::size_t maxBytes) override {
+    return intoMemory(*this, remotePath, maxBytes);
+  }
+  void close() override {
+    const std::lock_guard lock(*server_.lock_);
+    server_.closeIn(session_);
+  }
+  FtpError lastError() const override { return session_.error; }
+
+ private:
+  FakeFtp& server_;
+  Session session_;
+};
+
 void FakeFtp::putFile(const std::string& path, std::string bytes, std::string modified) {
+  const std::lock_guard lock(*lock_);
   files_[path] = File{std::move(bytes), std::move(modified)};
   for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     folders_.insert(path.substr(0, slash));
   }
 }
 
-void FakeFtp::putFolder(const std::string& path) { folders_.insert(path); }
+void FakeFtp::putFolder(const std::string& path) {
+  const std::lock_guard lock(*lock_);
+  folders_.insert(path);
+}
 
 void FakeFtp::remove(const std::string& path) {
+  const std::lock_guard lock(*lock_);
   files_.erase(path);
   folders_.erase(path);
 }
 
 std::vector<std::string> FakeFtp::downloads() const {
+  const std::lock_guard lock(*lock_);
   std::vector<std::string> paths;
   for (const std::string& call : calls) {
     if (call.starts_with("get ")) paths.push_back(call.substr(4));
@@ -26,37 +77,72 @@ std::vector<std::string> FakeFtp::downloads() const {
   return paths;
 }
 
-bool FakeFtp::fail(FtpError error) {
-  error_ = error;
-  return false;
+int FakeFtp::logins() const {
+  const std::lock_guard lock(*lock_);
+  return static_cast<int>(std::count(calls.begin(), calls.end(), "connect"));
+}
+
+std::unique_ptr<FtpReader> FakeFtp::openConnection() {
+  const std::lock_guard lock(*lock_);
+  ++opened_;
+  return std::make_unique<Connection>(*this);
+}
+
+int FakeFtp::connectionsOpened() const {
+  const std::lock_guard lock(*lock_);
+  return opened_;
 }
 
 bool FakeFtp::connect() {
-  calls.push_back("connect");
-  connected_ = connectError == FtpError::None;
-  if (!connected_) return fail(connectError);
-  error_ = FtpError::None;
-  return true;
+  const std::lock_guard lock(*lock_);
+  return connectIn(own_);
 }
 
-// As FtpConnection: an operation on a closed connection logs in again.
-bool FakeFtp::ensureConnected() { return connected_ || connect(); }
-
 std::optional<std::string> FakeFtp::list(std::string_view folder) {
+  const std::lock_guard lock(*lock_);
+  return listIn(own_, folder);
+}
+
+bool FakeFtp::download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
+                       std::uint64_t maxBytes) {
+  const std::lock_guard lock(*lock_);
+  return downloadIn(own_, remotePath, sink, maxBytes);
+}
+
+std::optional<std::string> FakeFtp::downloadToMemory(std::string_view remotePath, std::size_t maxBytes) {
+  return intoMemory(*this, remotePath, maxBytes);
+}
+
+void FakeFtp::close() {
+  const std::lock_guard lock(*lock_);
+  closeIn(own_);
+}
+
+bool FakeFtp::connectIn(Session& session) {
+  calls.push_back("connect");
+  session.connected = connectError == FtpError::None;
+  session.error = connectError;
+  return session.connected;
+}
+
+std::optional<std::string> FakeFtp::listIn(Session& session, std::string_view folder) {
   calls.push_back("list " + std::string(folder));
-  if (!ensureConnected()) return std::nullopt;
-  if (listError != FtpError::None) {
-    fail(listError);
-    return std::nullopt;
-  }
-  error_ = FtpError::None;
+  // As FtpConnection: an operation on a closed connection logs in again.
+  if (!session.connected && !connectIn(session)) return std::nullopt;
+  session.error = listError;
+  if (listError != FtpError::None) return std::nullopt;
   if (folder.empty() && loginListing) return *loginListing;
-  const std::string prefix = folder.empty() ? "" : std::string(folder) + "/";
   if (!folder.empty() && !folders_.contains(std::string(folder))) {
-    fail(FtpError::Refused);
+    session.error = FtpError::Refused;
     return std::nullopt;
   }
-  // Sorted by name, as the real servers of the tests list.
+  return listingOf(std::string(folder));
+}
+
+// As a Unix server lists, sorted by name as the real servers of the tests
+// list.
+std::string FakeFtp::listingOf(const std::string& folder) const {
+  const std::string prefix = folder.empty() ? "" : folder + "/";
   std::map<std::string, std::string> lines;
   auto childName = [&prefix](const std::string& path) -> std::optional<std::string> {
     if (!path.starts_with(prefix)) return std::nullopt;
@@ -78,11 +164,15 @@ std::optional<std::string> FakeFtp::list(std::string_view folder) {
   return text;
 }
 
-bool FakeFtp::download(std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
-                       std::uint64_t maxBytes) {
+bool FakeFtp::downloadIn(Session& session, std::string_view remotePath,
+                         const std::function<bool(std::string_view)>& sink, std::uint64_t maxBytes) {
   const std::string path(remotePath);
   calls.push_back("get " + path);
-  if (!ensureConnected()) return false;
+  if (!session.connected && !connectIn(session)) return false;
+  const auto fail = [&session](FtpError error) {
+    session.error = error;
+    return false;
+  };
   const auto found = files_.find(path);
   if (found == files_.end()) return fail(FtpError::Refused);
   const std::string& bytes = found->second.bytes;
@@ -95,25 +185,13 @@ bool FakeFtp::download(std::string_view remotePath, const std::function<bool(std
     if (!sink(std::string_view(bytes).substr(at, std::min(Chunk, sent - at)))) return fail(FtpError::LocalWrite);
   }
   if (broken != brokenDownloads.end()) return fail(broken->second);
-  error_ = FtpError::None;
+  session.error = FtpError::None;
   return true;
 }
 
-std::optional<std::string> FakeFtp::downloadToMemory(std::string_view remotePath, std::size_t maxBytes) {
-  std::string data;
-  const auto append = [&data](std::string_view chunk) {
-    data.append(chunk);
-    return true;
-  };
-  if (!download(remotePath, append, maxBytes)) {
-    return std::nullopt;
-  }
-  return data;
-}
-
-void FakeFtp::close() {
+void FakeFtp::closeIn(Session& session) {
   calls.push_back("close");
-  connected_ = false;
+  session.connected = false;
 }
 
 }  // namespace kalkulo::ftptest

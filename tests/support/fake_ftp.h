@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,6 +45,15 @@ class FakeFtp final : public FtpReader {
   std::vector<std::string> calls;
   // The downloads asked for, in order.
   std::vector<std::string> downloads() const;
+  // The "connect" calls: logins, and failed attempts.
+  int logins() const;
+
+  // Another connection to this server, for code that makes its connections
+  // itself: it logs in by itself and sees this tree and these failures; its
+  // operations go into calls. It may run on another thread (one operation
+  // on this server at a time); this server must outlive it.
+  std::unique_ptr<FtpReader> openConnection();
+  int connectionsOpened() const;
 
   bool connect() override;
   std::optional<std::string> list(std::string_view folder = {}) override;
@@ -50,20 +61,33 @@ class FakeFtp final : public FtpReader {
                 std::uint64_t maxBytes = UINT64_MAX) override;
   std::optional<std::string> downloadToMemory(std::string_view remotePath, std::size_t maxBytes) override;
   void close() override;
-  FtpError lastError() const override { return error_; }
+  FtpError lastError() const override { return own_.error; }
 
  private:
+  class Connection;
+  // What each connection holds of its own.
+  struct Session {
+    bool connected = false;
+    FtpError error = FtpError::None;
+  };
   struct File {
     std::string bytes;
     std::string modified;
   };
-  bool fail(FtpError error);
-  bool ensureConnected();
+  // The operations on one connection's session, under lock_.
+  bool connectIn(Session& session);
+  std::optional<std::string> listIn(Session& session, std::string_view folder);
+  bool downloadIn(Session& session, std::string_view remotePath, const std::function<bool(std::string_view)>& sink,
+                  std::uint64_t maxBytes);
+  void closeIn(Session& session);
+  std::string listingOf(const std::string& folder) const;
 
   std::map<std::string, File> files_;
   std::set<std::string> folders_;
-  bool connected_ = false;
-  FtpError error_ = FtpError::None;
+  Session own_;
+  int opened_ = 0;
+  // Shared by copies, which only tests on one thread make.
+  std::shared_ptr<std::mutex> lock_ = std::make_shared<std::mutex>();
 };
 
 }  // namespace kalkulo::ftptest
