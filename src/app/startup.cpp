@@ -172,6 +172,7 @@ bool Startup::acceptLocalCopy(const LocalCopyOutcome& copy) {
     case LocalCopy::Downloaded:
       return true;
     case LocalCopy::DownloadFailed:
+      logFailure("download", copy.transfer);
       return problem(downloadFailureMessage(copy.failure, directory_));
     case LocalCopy::Missing:
       return problem(MissingCopyError);
@@ -233,6 +234,7 @@ bool Startup::recoverCopy() {
        rules = downloadRulesOf(*settings_)] { return recoverSignedCopy(directory, *connection, rules); });
   if (!recovery || !window_->isVisible()) return false;  // closed meanwhile
   if (recovery->recovered) return loadOnWorker();
+  logFailure("signed copy download", recovery->transfer);
   if (recovery->reachable) return problem(unverifiedCopyProblem(*recovery, directory_));
   return true;  // the server not reached: the copy's own failure is told
 }
@@ -280,6 +282,7 @@ std::optional<UpdateOutcome> Startup::updateOnWorker() {
 // Another list that could not be taken is said once, and the program goes
 // on with its copy; a new list or version ends it.
 bool Startup::tellUpdate(const UpdateOutcome& update) {
+  logFailure("update download", update.transfer);
   if (update.server == ServerList::NotFetched || update.server == ServerList::Misdated ||
       update.server == ServerList::Older) {
     notice(serverListNotice(update, header_.priceListDate, directory_));
@@ -394,8 +397,9 @@ bool Startup::runRefreshJob(AvailabilityFeed feed, std::function<void(Refreshed)
   return refreshJobs_->start<Refreshed>(
       [ftp = connect_(settings_->ftp, refreshJobs_->limits(limits_)), feed = std::move(feed)]() mutable {
         const RefreshOutcome outcome = refreshAvailability(*ftp, feed);
+        const FtpFailure failure = ftp->lastFailure();
         ftp->close();
-        return Refreshed{outcome, std::move(feed), QDateTime::currentDateTime()};
+        return Refreshed{outcome, std::move(feed), QDateTime::currentDateTime(), failure};
       },
       std::move(done));
 }
@@ -437,6 +441,7 @@ void Startup::startRefresh(std::function<void()> finished) {
 
 void Startup::applyRefresh(Refreshed result, const std::function<void()>& finished) {
   if (result.outcome == RefreshOutcome::Replaced) availability_ = std::move(result.feed);
+  logFailure("availability refresh", result.failure);  // nothing after a success
   status_->refreshEnded(result.outcome, result.readAt);
   loop_->setAvailabilityRead(status_->availabilityRead());
   finished();

@@ -128,6 +128,7 @@ class Startup {
     RefreshOutcome outcome = RefreshOutcome::Unreachable;
     AvailabilityFeed feed;
     QDateTime readAt;
+    FtpFailure failure{};  // the connection's last failure, for the log
   };
 
   // The first availability refresh, begun on its worker before the event

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <gtest/gtest.h>
 
@@ -229,6 +230,19 @@ TEST_F(StartupTest, TheLogHoldsTheDetailOfAFailedConnection) {
   EXPECT_EQ(log.find(ftptest::TestUser), std::string::npos) << log;
 }
 
+// A failed availability refresh leaves its detail in the log, as a failed
+// connection does; the window goes on with the list.
+TEST_F(StartupTest, TheLogHoldsTheDetailOfAFailedRefresh) {
+  localCopy();
+  serve();
+  fake.brokenDownloads["raspolozivost.TXT"] = FtpError::Timeout;
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(answerer.messages.empty());
+  EXPECT_TRUE(watcher.listed);
+  const std::string log = ftptest::readFile(work / "kalkulo.log");
+  EXPECT_NE(log.find(" availability refresh: timeout failed"), std::string::npos) << log;
+}
+
 // A step that throws on its worker ends the run with a message, not with the
 // program's abort.
 TEST_F(StartupTest, AThrowingStepEndsTheRunWithAMessage) {
@@ -348,9 +362,11 @@ TEST_F(StartupTest, AnEmptyNewFolderKeepsTheCopyAndTheProgramGoesOn) {
   EXPECT_TRUE(watcher.listed);
   EXPECT_EQ(watcher.title, Title);
   EXPECT_EQ(ftptest::readFile(work / "data.vk"), copy);
-  // (And the window's remembered place, written when it was closed.)
+  // (And the window's remembered place, written when it was closed, and the
+  // log with the refused download.)
   EXPECT_EQ(ftptest::folderNames(work.path()),
-            (std::vector<std::string>{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
+            (std::vector<std::string>{"data.vk", "kalkulo.ini", "kalkulo.log", WindowGeometryFileName}));
+  EXPECT_NE(ftptest::readFile(work / "kalkulo.log").find(" update download: refused failed"), std::string::npos);
 }
 
 // An older list uploaded into a newer folder: each start refuses it, says
@@ -449,7 +465,16 @@ TEST_F(StartupTest, AFailedFirstDownloadSaysSoAndKeepsNothing) {
     ASSERT_EQ(answerer.messages.size(), 1u);
     expectBox(answerer.messages[0], true, c.text);
     EXPECT_FALSE(watcher.shown);
-    EXPECT_EQ(ftptest::folderNames(work.path()), std::vector<std::string>{"kalkulo.ini"});
+    // The refusal's detail goes to the log; a list refused after a whole
+    // transfer has none.
+    const std::vector<std::string> kept = c.served.empty() ? std::vector<std::string>{"kalkulo.ini", "kalkulo.log"}
+                                                           : std::vector<std::string>{"kalkulo.ini"};
+    EXPECT_EQ(ftptest::folderNames(work.path()), kept);
+    if (c.served.empty()) {
+      const std::string log = ftptest::readFile(work / "kalkulo.log");
+      EXPECT_NE(log.find(" download: refused failed"), std::string::npos) << log;
+      std::filesystem::remove(work / "kalkulo.log");
+    }
   }
 }
 
@@ -576,9 +601,29 @@ TEST_F(StartupTest, ACopyThatFailsItsSignatureIsRecoveredInOneStart) {
       u"potpisom 'data.vk.sig', napravljenim ključem agencije. Izvršenje se obustavlja.");
   EXPECT_TRUE(answerer.messages[0].windowVisible);
   EXPECT_FALSE(watcher.entered);
-  // (And the window's remembered place, written when it was closed.)
+  // (And the window's remembered place, written when it was closed, and the
+  // log with the refused signature download.)
   EXPECT_EQ(ftptest::folderNames(work.path()),
-            (std::vector<std::string>{"data.vk", "kalkulo.ini", WindowGeometryFileName}));
+            (std::vector<std::string>{"data.vk", "kalkulo.ini", "kalkulo.log", WindowGeometryFileName}));
+  EXPECT_NE(ftptest::readFile(work / "kalkulo.log").find(" signed copy download: refused failed"), std::string::npos);
+
+  // A folder in the signature's place: named, left alone, not blamed on the
+  // server, and nothing is downloaded that could not be placed.
+  fake.putFile("15032026/data.vk.sig", signatureText);
+  ftptest::writeFile(work / "data.vk", list);
+  std::filesystem::create_directory(work / "data.vk.sig");
+  const auto listDownloads = [this] {
+    const std::vector<std::string> all = fake.downloads();
+    return std::count_if(all.begin(), all.end(), [](const std::string& p) { return p.starts_with("15032026/"); });
+  };
+  const auto downloads = listDownloads();
+  startExpecting(true, u"Potpis cenovnika ne može da se proveri: umesto potpisa 'data.vk.sig' u direktorijumu " +
+                           utf8ToUtf16(work.path().string()) +
+                           u" nalazi se direktorijum tog imena; aplikacija ga ne briše: uklonite ga ili preimenujte. "
+                           u"Izvršenje se obustavlja.");
+  EXPECT_EQ(listDownloads(), downloads) << ::testing::PrintToString(fake.downloads());
+  EXPECT_TRUE(std::filesystem::is_directory(work / "data.vk.sig"));
+  EXPECT_EQ(ftptest::readFile(work / "data.vk"), list);
 }
 
 TEST_F(StartupTest, ASettingsProblemNamesTheSettingAndEnds) {
