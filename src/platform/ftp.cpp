@@ -1,7 +1,6 @@
 #include "platform/ftp.h"
 
 #include <curl/curl.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -23,6 +22,7 @@
 #include "platform/ftp_socket.h"
 #include "platform/known_servers.h"
 #include "platform/system.h"
+#include "platform/tls_trust.h"
 
 namespace kalkulo {
 
@@ -242,13 +242,6 @@ std::optional<std::array<std::uint8_t, 32>> certificateDigest(X509* certificate)
   return digest;
 }
 
-// Accepts exactly the certificate whose SHA-256 is the pinned fingerprint,
-// in place of the usual chain verification.
-bool matchesFingerprint(const std::optional<std::array<std::uint8_t, 32>>& digest,
-                        const std::array<std::uint8_t, 32>& expected) {
-  return digest && CRYPTO_memcmp(digest->data(), expected.data(), expected.size()) == 0;
-}
-
 // The chain against the system's authorities, and the host name (or
 // address) against the certificate: OpenSSL's own verification.
 bool verifiesForHost(X509_STORE_CTX* store, const std::string& host) {
@@ -274,58 +267,26 @@ std::optional<std::string> publicKeyPin(X509* certificate) {
   return "sha256//" + std::string(reinterpret_cast<const char*>(base64), 44);
 }
 
-// What the TLS handshakes of one connection accept, and what they saw.
-struct TlsTrust {
+// What verifyServer is handed: the host that the certificate must name, and
+// the connection's trust.
+struct TlsCheck {
   std::string host;
-  const std::array<std::uint8_t, 32>* fingerprint = nullptr;  // only this certificate
-  std::optional<KnownServer> known;  // remembered, or learned by this connection
-  bool learn = false;                // trust on first use: accept and remember what the server shows
-  bool learned = false;              // known was learned and is not yet remembered in the file
-  bool keyRefused = false;           // the last handshake showed other than the known server
-  TlsPeer peer;                      // what the first handshake since the connection was made showed
+  TlsTrust trust;
 };
 
 // Called by OpenSSL in place of its verification of the server's
 // certificate (libcurl's checks of the chain and the name are off: this is
-// them).
+// them). The trust decides; this tells it what the certificate shows.
 int verifyServer(X509_STORE_CTX* store, void* data) noexcept {
-  auto* trust = static_cast<TlsTrust*>(data);
+  auto* check = static_cast<TlsCheck*>(data);
   X509* certificate = X509_STORE_CTX_get0_cert(store);
   try {
-    const std::optional<std::array<std::uint8_t, 32>> digest = certificateDigest(certificate);
-    std::optional<std::string> key = publicKeyPin(certificate);
-    // The data connections' handshakes show the same server; the first one
-    // since the connection was made is what the peer was taken as.
-    const bool first = trust->peer.state == TlsState::Plain || trust->peer.state == TlsState::Refused;
-    if (first) trust->peer = TlsPeer{TlsState::Refused, digest, key.value_or("")};
-    std::optional<KnownServer> shown;
-    TlsState state = TlsState::Refused;
-    if (trust->fingerprint != nullptr) {
-      if (matchesFingerprint(digest, *trust->fingerprint)) {
-        shown = KnownServer{};
-        state = TlsState::Fingerprint;
-      }
-    } else if (verifiesForHost(store, trust->host)) {
-      shown = KnownServer{true, {}};
-      state = TlsState::Verified;
-    } else if (key) {
-      const bool knownKey = trust->known && !trust->known->verified && trust->known->key == *key;
-      if (knownKey || trust->learn) {
-        shown = KnownServer{false, std::move(*key)};
-        state = knownKey ? TlsState::KnownKey : TlsState::FirstUse;
-      }
-    }
-    if (shown) {
-      if (trust->learn) {
-        trust->known = std::move(shown);
-        trust->learn = false;
-        trust->learned = true;
-      }
-      if (first) trust->peer.state = state;
+    TlsCertificate shown{false, certificateDigest(certificate), publicKeyPin(certificate)};
+    shown.verifiesForHost = check->trust.checksChain() && verifiesForHost(store, check->host);
+    if (check->trust.take(shown)) {
       X509_STORE_CTX_set_error(store, X509_V_OK);
       return 1;
     }
-    trust->keyRefused = trust->known.has_value();
   } catch (...) {
   }
   X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
@@ -388,7 +349,7 @@ struct FtpConnection::Impl {
   std::shared_ptr<std::atomic<std::uint64_t>> received = std::make_shared<std::atomic<std::uint64_t>>(0);
   // Sent before every transfer; see transfer().
   curl_slist* beforeTransfer = nullptr;
-  TlsTrust trust;
+  TlsCheck tls;
   bool trustLoaded = false;
   TlsRefusal refusal = TlsRefusal::None;
 
@@ -515,36 +476,35 @@ struct FtpConnection::Impl {
   // of known servers; read once, before the first request.
   bool loadTrust() {
     if (trustLoaded) return true;
-    trust.host = endpoint.host;
-    if (endpoint.tlsFingerprint) {
-      trust.fingerprint = &*endpoint.tlsFingerprint;
-    } else {
-      if (!endpoint.knownServers.empty()) {
-        const auto servers = readKnownServers(endpoint.knownServers);
-        if (!servers) return false;
-        if (const auto it = servers->find(ftpServerName(endpoint)); it != servers->end()) trust.known = it->second;
-      }
-      trust.learn = !trust.known && endpoint.tls == FtpTls::Try;
-    }
+    std::optional<TlsTrust> trust =
+        TlsTrust::from(endpoint.tls, endpoint.tlsFingerprint, [this] { return rememberedServer(); });
+    if (!trust) return false;
+    tls = TlsCheck{endpoint.host, std::move(*trust)};
     trustLoaded = true;
     return true;
   }
 
+  // This server's line of the file of known servers.
+  RememberedServer rememberedServer() const {
+    if (endpoint.knownServers.empty()) return {};
+    const auto servers = readKnownServers(endpoint.knownServers);
+    if (!servers) return {false, std::nullopt};
+    const auto it = servers->find(ftpServerName(endpoint));
+    if (it == servers->end()) return {};
+    return {true, it->second};
+  }
+
   void setTls(Options& options) {
-    // A server remembered (or pinned) is spoken to over TLS or not at all:
-    // AUTH TLS is the first command, before USER and PASS.
     long useSsl = CURLUSESSL_ALL;
-    if (trust.fingerprint == nullptr && !trust.known) {
-      switch (endpoint.tls) {
-        case FtpTls::Off:
-          useSsl = CURLUSESSL_NONE;
-          break;
-        case FtpTls::Try:
-          useSsl = CURLUSESSL_TRY;
-          break;
-        case FtpTls::Required:
-          break;
-      }
+    switch (tls.trust.ask()) {
+      case TlsAsk::None:
+        useSsl = CURLUSESSL_NONE;
+        break;
+      case TlsAsk::Try:
+        useSsl = CURLUSESSL_TRY;
+        break;
+      case TlsAsk::All:
+        break;
     }
     options.set(CURLOPT_USE_SSL, useSsl).set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
     if (useSsl != CURLUSESSL_NONE) {
@@ -552,7 +512,7 @@ struct FtpConnection::Impl {
           .set(CURLOPT_SSL_OPTIONS, ftp_socket::sslOptions())
           .set(CURLOPT_SSL_VERIFYHOST, 0L)  // verifyServer checks the name
           .set(CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(&installVerifier))
-          .set(CURLOPT_SSL_CTX_DATA, &trust);
+          .set(CURLOPT_SSL_CTX_DATA, &tls);
     }
   }
 
@@ -636,7 +596,7 @@ struct FtpConnection::Impl {
       code = options.result();
       return false;
     }
-    trust.keyRefused = false;
+    tls.trust.beginRequest();
     code = performCancellable();
     if (code == CURLE_COULDNT_CONNECT) (void)curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
     if (code == CURLE_OK && receiver != nullptr) {
@@ -650,21 +610,23 @@ struct FtpConnection::Impl {
       }
     }
     error = errorOf(code, receiver, cancel->cancelled());
-    if (error == FtpError::Tls) {
-      refusal = code == CURLE_USE_SSL_FAILED && trust.known ? TlsRefusal::NoLongerOffered
-                : trust.keyRefused                          ? TlsRefusal::KeyChanged
-                                                            : TlsRefusal::Failed;
+    if (error == FtpError::Tls) refusal = tls.trust.refusal(code == CURLE_USE_SSL_FAILED);
+    if (code == CURLE_OK) return rememberLearned();
+    return false;
+  }
+
+  // The server has spoken TLS: from now on it must. False when the file of
+  // known servers cannot be written.
+  bool rememberLearned() {
+    const std::optional<KnownServer> learned = tls.trust.toRemember();
+    if (!learned) return true;
+    if (!endpoint.knownServers.empty() && !rememberServer(endpoint.knownServers, ftpServerName(endpoint), *learned)) {
+      error = FtpError::Tls;
+      refusal = TlsRefusal::KnownServers;
+      return false;
     }
-    if (code == CURLE_OK && trust.learned) {
-      // The server has spoken TLS: from now on it must.
-      if (!endpoint.knownServers.empty() && !rememberServer(endpoint.knownServers, ftpServerName(endpoint), *trust.known)) {
-        error = FtpError::Tls;
-        refusal = TlsRefusal::KnownServers;
-        return false;
-      }
-      trust.learned = false;
-    }
-    return code == CURLE_OK;
+    tls.trust.remembered();
+    return true;
   }
 
   // A download, or with sender an upload (receiver then only watches; the
@@ -704,7 +666,7 @@ FtpConnection::~FtpConnection() = default;
 bool FtpConnection::connect() {
   if (!impl_) return false;
   impl_->release();
-  impl_->trust.peer = {};
+  impl_->tls.trust.forgetPeer();
   // Login and PWD, no transfer.
   if (!impl_->prepare(ftpUrl(impl_->endpoint, ""))) return false;
   if (curl_easy_setopt(impl_->curl, CURLOPT_NOBODY, 1L) != CURLE_OK) {
@@ -843,7 +805,7 @@ FtpFailure FtpConnection::lastFailure() const {
 
 TlsRefusal FtpConnection::tlsRefusal() const { return impl_ ? impl_->refusal : TlsRefusal::None; }
 
-TlsPeer FtpConnection::tlsPeer() const { return impl_ ? impl_->trust.peer : TlsPeer{}; }
+TlsPeer FtpConnection::tlsPeer() const { return impl_ ? impl_->tls.trust.peer() : TlsPeer{}; }
 
 void FtpConnection::cancel() {
   if (impl_) impl_->cancel->cancel();
