@@ -375,6 +375,31 @@ TEST_P(Utf8ToUtf16, RandomBytesAsTheLibrary) {
   }
 }
 
+// Long texts with sequences, valid and invalid, all through them, and a zero
+// byte far into the text.
+TEST_P(Utf8ToUtf16, LongTextsAsTheLibrary) {
+  const std::string_view sequences[] = {"\xC4\x8D", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xE2\x82", "\x80\x80"};
+  std::mt19937 gen(7);
+  for (int round = 0; round < 40; ++round) {
+    std::string utf8;
+    const std::size_t length = 20000 + gen() % 30000;
+    while (utf8.size() < length) {
+      if (gen() % 4 == 0) {
+        utf8 += sequences[gen() % std::size(sequences)];
+      } else {
+        utf8.append(gen() % 30, static_cast<char>('a' + gen() % 26));
+      }
+    }
+    ASSERT_EQ(utf8ToUtf16(utf8), libraryConversion(utf8)) << "round " << round;
+    std::string withZero = utf8;
+    const std::size_t zeroAt = 9000 + gen() % 10000;
+    withZero[zeroAt] = '\0';
+    std::u16string untilZero;
+    utf8ToUtf16UntilZero(withZero, untilZero);
+    ASSERT_EQ(untilZero, libraryConversion(withZero.substr(0, zeroAt))) << "round " << round;
+  }
+}
+
 TEST(Utf16ToUtf8, PairsAndLoneSurrogates) {
   EXPECT_EQ(utf16ToUtf8(u"kuća 😀"), "kuća \xF0\x9F\x98\x80");
   EXPECT_EQ(utf16ToUtf8(std::u16string({char16_t(0xD83D)})), "\xEF\xBF\xBD");
