@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace kalkulo {
@@ -83,9 +84,7 @@ std::vector<const ListEntry*> availabilityFiles(const std::vector<ListEntry>& en
 }
 
 const ListEntry* findAvailabilityFile(const std::vector<ListEntry>& entries) {
-  const std::time_t now = std::time(nullptr);
-  std::tm today{};
-  gmtime_r(&now, &today);
+  const std::tm today = utcTime(std::time(nullptr));
   const ListEntry* newest = nullptr;
   for (const ListEntry* file : availabilityFiles(entries)) {
     if (newest == nullptr || isNewer(*file, *newest, today)) newest = file;

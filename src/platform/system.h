@@ -40,8 +40,9 @@ int standardOutputDescriptor();
 // Whether standard input is a terminal that a person can answer on.
 bool standardInputIsTerminal();
 
-// The local time of the computer (thread-safe).
+// The local time of the computer, and the time in UTC (thread-safe).
 std::tm localTime(std::time_t when);
+std::tm utcTime(std::time_t when);
 
 // Makes a new, empty folder named prefix + random characters inside parent,
 // that only the user may enter; nothing when that fails.

@@ -37,6 +37,12 @@ std::tm localTime(std::time_t when) {
   return local;
 }
 
+std::tm utcTime(std::time_t when) {
+  std::tm utc{};
+  ::gmtime_r(&when, &utc);
+  return utc;
+}
+
 int standardOutputDescriptor() { return STDOUT_FILENO; }
 
 bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }

@@ -63,6 +63,12 @@ std::tm localTime(std::time_t when) {
   return local;
 }
 
+std::tm utcTime(std::time_t when) {
+  std::tm utc{};
+  ::gmtime_s(&utc, &when);
+  return utc;
+}
+
 int standardOutputDescriptor() { return 1; }
 
 bool standardInputIsTerminal() { return ::_isatty(0) != 0; }
