@@ -105,6 +105,18 @@ Outcomes runAgainst(const FtpEndpoint& endpoint, const fs::path& directory) {
   return outcomes;
 }
 
+// Nothing is taken from the server's listing: no folder is chosen, no
+// download starts, and the refresh says the listing cannot be read.
+void expectNothingTakenFrom(const ScriptedServer& server) {
+  FtpConnection ftp(server.endpoint(), shortLimits());
+  ASSERT_TRUE(connectFtp(ftp));
+  EXPECT_EQ(findPriceListFolder(ftp), std::nullopt);
+  ftp.close();
+  const Outcomes outcomes = runAgainst(server.endpoint(), fs::current_path());
+  EXPECT_EQ(outcomes.copy, LocalCopy::ServerUnusable);
+  EXPECT_EQ(outcomes.refresh, RefreshOutcome::ListingUnreadable);
+}
+
 struct NameCase {
   const char* label;
   std::string folder;        // the first folder of the listing
@@ -184,13 +196,7 @@ TEST_F(HostileServer, AListingCutWithinALineIsNoListing) {
   ScriptedServer server({FileLine + "AVAIL001TXT\r\n" + FolderLine + "15032026\r\n" + FolderLine + "2004", false,
                          PriceListBytes});
   ASSERT_TRUE(server.running());
-  FtpConnection ftp(server.endpoint(), shortLimits());
-  ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(findPriceListFolder(ftp), std::nullopt);
-  ftp.close();
-  const Outcomes outcomes = runAgainst(server.endpoint(), fs::current_path());
-  EXPECT_EQ(outcomes.copy, LocalCopy::ServerUnusable);
-  EXPECT_EQ(outcomes.refresh, RefreshOutcome::ListingUnreadable);
+  expectNothingTakenFrom(server);
   expectOnlyIn({});
 }
 
@@ -204,15 +210,13 @@ TEST_F(HostileServer, AListingShorterThanItsReplyAnnouncedIsNoListing) {
   ScriptedServer server({listing, false, PriceListBytes});
   ASSERT_TRUE(server.running());
   server.announceListingSize(listing.size() + FolderLine.size() + 10);
-  FtpConnection ftp(server.endpoint(), shortLimits());
-  ASSERT_TRUE(connectFtp(ftp));
-  EXPECT_EQ(ftp.list(), std::nullopt);
-  EXPECT_EQ(ftp.lastError(), FtpError::Transfer);
-  EXPECT_EQ(findPriceListFolder(ftp), std::nullopt);
-  ftp.close();
-  const Outcomes outcomes = runAgainst(server.endpoint(), fs::current_path());
-  EXPECT_EQ(outcomes.copy, LocalCopy::ServerUnusable);
-  EXPECT_EQ(outcomes.refresh, RefreshOutcome::ListingUnreadable);
+  {
+    FtpConnection ftp(server.endpoint(), shortLimits());
+    ASSERT_TRUE(connectFtp(ftp));
+    EXPECT_EQ(ftp.list(), std::nullopt);
+    EXPECT_EQ(ftp.lastError(), FtpError::Transfer);
+  }
+  expectNothingTakenFrom(server);
   expectOnlyIn({});
 
   // The size exactly, and less: the listing is read.
