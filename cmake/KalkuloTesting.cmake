@@ -29,17 +29,48 @@ function(kalkulo_add_gtest)
     KALKULO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(env "")
   if(T_QT)
-    set(env "QT_QPA_PLATFORM=offscreen")
+    set(env ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
   set(labels "")
+  set(filter "")
   if(KALKULO_UNDER_WINE)
-    # Counted by suite in ctest's label summary.
+    # Counted by suite in ctest's label summary (one label: a list would be
+    # taken apart into the properties' names and values).
     string(REGEX REPLACE "_.*" "" suite "${T_NAME}")
-    set(labels LABELS "wine;wine-${suite}")
+    set(labels LABELS wine-${suite})
+    kalkulo_wine_cases(filter ${T_NAME} ${T_SOURCES})
   endif()
   gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" ${labels})
+    DISCOVERY_TIMEOUT 60 ${filter}
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ${env} ${labels})
+endfunction()
+
+# kalkulo_wine_cases(var target source ...)
+# Single test cases that Wine cannot run, marked in their source by a line
+# "// not_under_wine: Suite.Name reason" (where Wine's behaviour is not
+# Windows'): each becomes a disabled test <target>.<Suite.Name>.not_under_wine.<reason>,
+# and var receives the TEST_FILTER that leaves them out of the run.
+function(kalkulo_wine_cases var target)
+  set(excluded "")
+  foreach(source ${ARGN})
+    file(STRINGS "${source}" marks REGEX "^// not_under_wine: ")
+    foreach(mark ${marks})
+      string(REGEX MATCH "^// not_under_wine: ([A-Za-z0-9_]+\\.[A-Za-z0-9_]+) ([a-z_]+)$" matched "${mark}")
+      if(NOT matched)
+        message(FATAL_ERROR "${source}: a not_under_wine line needs a test name and a reason: ${mark}")
+      endif()
+      set(name ${target}.${CMAKE_MATCH_1}.not_under_wine.${CMAKE_MATCH_2})
+      add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E false)
+      set_tests_properties(${name} PROPERTIES DISABLED TRUE LABELS "not-under-wine;${CMAKE_MATCH_2}")
+      list(APPEND excluded ${CMAKE_MATCH_1})
+    endforeach()
+  endforeach()
+  set(filter "")
+  if(excluded)
+    list(JOIN excluded ":" joined)
+    set(filter TEST_FILTER "-${joined}")
+  endif()
+  set(${var} "${filter}" PARENT_SCOPE)
 endfunction()
 
 # kalkulo_wine_obstacle(var source ...)

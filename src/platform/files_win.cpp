@@ -136,12 +136,21 @@ LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
 LockedFile::~LockedFile() { close(); }
 
 bool LockedFile::open(const fs::path& file) {
+  bool heldByAnother = false;
+  return open(file, heldByAnother);
+}
+
+bool LockedFile::open(const fs::path& file, bool& heldByAnother) {
   close();
+  heldByAnother = false;
   // Held for reading; nobody may write it while it is held, but a new copy
   // may still be renamed over it.
   HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ, SharedMode, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    heldByAnother = ::GetLastError() == ERROR_SHARING_VIOLATION;
+    return false;
+  }
   if (!isRegular(handle)) {
     ::CloseHandle(handle);
     return false;
@@ -149,6 +158,7 @@ bool LockedFile::open(const fs::path& file) {
   const int fd = descriptorOf(handle, _O_RDONLY);
   if (fd < 0) return false;
   if (!lockNow(fd)) {
+    heldByAnother = ::GetLastError() == ERROR_LOCK_VIOLATION;
     ::_close(fd);
     return false;
   }

@@ -80,6 +80,9 @@ TEST_F(WindowsLocationsTest, TheKnownFoldersOfTheUser) {
   EXPECT_NE(current.appData, current.localAppData);
 }
 
+// Wine creates the folder without the access list given to it, so the folder
+// is not open to everyone there; Windows applies it.
+// not_under_wine: WindowsLocationsTest.AFolderEveryoneMayWriteIsRefused wine_ignores_the_access_list_at_creation
 TEST_F(WindowsLocationsTest, AFolderEveryoneMayWriteIsRefused) {
   const fs::path shared = scratch_ / "shared";
   PSECURITY_DESCRIPTOR descriptor = nullptr;

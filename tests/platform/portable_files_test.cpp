@@ -88,6 +88,9 @@ TEST_F(PortableFilesTest, TheHeldCopyKeepsOutASecondHolderButNotAReader) {
   EXPECT_TRUE(second.open(copy)) << "free again once closed";
 }
 
+// Over a copy that is held open, Windows (10 1709 and later, NTFS) renames
+// with POSIX semantics (FileRenameInfoEx); Wine does not have that rename.
+// not_under_wine: PortableFilesTest.APartFileIsPlacedOverTheHeldCopyOnlyWhenReplacing wine_lacks_the_posix_rename
 TEST_F(PortableFilesTest, APartFileIsPlacedOverTheHeldCopyOnlyWhenReplacing) {
   const fs::path copy = write(profile_ / "data.vk", "old");
   LockedFile held;

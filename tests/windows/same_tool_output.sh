@@ -8,7 +8,11 @@
 set -uo pipefail
 linux=$1 wine_run=$2 windows=$3 src=$4
 
-lists=("$src/assets/sample/cenovnik.txt" "$src"/tests/data/pricelist/*.txt "$src"/tests/data/offers/*.txt)
+# Both tools run in the source folder on relative paths: a Windows program
+# reads an argument that begins with "/" as a Windows-style option.
+linux=$(realpath "$linux") wine_run=$(realpath "$wine_run") windows=$(realpath "$windows")
+cd "$src" || exit 2
+lists=(assets/sample/cenovnik.txt tests/data/pricelist/*.txt tests/data/offers/*.txt)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kalkulo-tool-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -36,12 +40,12 @@ compare_run() {
 }
 
 for list in "${lists[@]}"; do
-  base=${list#"$src"/}
+  base=$list
   availability=()
   case $list in
-    */sample/cenovnik.txt) availability=(--availability "$src/assets/sample/raspolozivost.TXT") ;;
-    */offers/compare.txt) availability=(--availability "$src/tests/data/offers/compare-availability.TXT") ;;
-    */offers/quote.txt) availability=(--availability "$src/tests/data/offers/availability.TXT") ;;
+    */sample/cenovnik.txt) availability=(--availability assets/sample/raspolozivost.TXT) ;;
+    */offers/compare.txt) availability=(--availability tests/data/offers/compare-availability.TXT) ;;
+    */offers/quote.txt) availability=(--availability tests/data/offers/availability.TXT) ;;
   esac
   compare_run "check $base" check --plain "$list"
   compare_run "selectors --json $base" selectors --json --plain "$list"
